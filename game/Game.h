@@ -1,0 +1,39 @@
+// The program's spine: start-up, the frame loop and the screen switch.
+#pragma once
+
+#include <memory>
+
+#include "game/ClearScreen.h"
+#include "game/Stage.h"
+#include "game/TitleMenu.h"
+
+enum Screen : int {
+  kScreenEnd = -1,
+  kScreenTitle = 0,
+  kScreenPlay = 1,
+  kScreenGameOver = 2,
+  kScreenClear = 3,
+};
+
+class Game {
+ public:
+  // Settings, the library's initialisation (-1 when it fails), the long-lived
+  // objects and the first message pump. 0 when the loop may run.
+  int startUp();
+  // One frame of the loop; false when the loop has ended.
+  bool frame();
+  // The whole program: start-up, then frames until the loop ends; -1 or 0.
+  int run();
+
+  std::unique_ptr<Stage> stage;
+  std::unique_ptr<TitleMenu> title;
+  ClearScreen clearScreen;
+  int screen = kScreenTitle;
+  int titleGate = 0;
+  int gameOverGate = 0;
+  int clearGate = 0;
+  int frameCounter = 0;
+  int windowStart = 0;
+  float measuredRate = 0.0f;
+  bool quitBeforeFirstFrame = false;
+};

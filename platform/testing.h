@@ -1,0 +1,63 @@
+// The library's test seam: run the library and the game headless, frame by
+// frame, with a scripted pad, a settable clock and a seeded random source, and
+// read back what was drawn and played. Only tests, tools and benchmarks use it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lib::testing {
+
+// Call before lib::init(): SDL's dummy video driver with the software renderer
+// and the dummy audio driver, so no display or sound card is needed.
+void useHeadless();
+
+// Pad: while scripted, padState() returns this mask and the devices are not read.
+void scriptPad(int mask);
+void unscriptPad();
+// Keys for keyHeld() while scripted (only kKeyEscape is used by the game).
+void scriptKey(int key, bool held);
+
+// Clock: while set, clockMs() returns this value (masked to 31 bits) and sleepMs()
+// advances it by the requested time instead of sleeping.
+void setClock(int ms);
+void useRealClock();
+// The sleeps requested since the last call (ms values), then forgotten.
+std::vector<int> takeSleeps();
+
+// Random: reseeds the library's random source.
+void seedRandom(std::uint32_t seed);
+
+// Quit: makes the next pumpMessages() report quit, as a closed window does.
+void requestQuit();
+
+// The back buffer as drawn so far this frame: 640 x 480 pixels, 0xAARRGGBB,
+// row after row.
+std::vector<std::uint32_t> readPixels();
+std::uint32_t pixel(int x, int y);
+
+// The number of live image, sound and text-file handles.
+int handleCount();
+
+// Sound state.
+struct BufferState {
+  bool playing = false;
+  bool looping = false;
+  int volume = 0;            // the 0..255 volume taken when the buffer started
+  long position = 0;         // frames played
+};
+struct SoundState {
+  bool valid = false;
+  bool streamed = false;
+  long lengthFrames = 0;
+  std::vector<BufferState> buffers;  // one entry for a streamed sound
+  int nextBuffer = 0;                // index the next play call moves to
+  int pendingVolume = 255;
+};
+SoundState soundState(int sound);
+
+// Stops the audio device's callback and mixes `frames` stereo frames
+// (44100 Hz, signed 16 bit) by hand, returning them interleaved.
+std::vector<std::int16_t> mixFrames(int frames);
+
+}  // namespace lib::testing
