@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/internal.h"
 #include "platform/library.h"
 #include "platform/testing.h"
 
@@ -18,6 +19,10 @@ bool g_quit = false;
 std::vector<int> g_sleeps;
 std::mt19937 g_random(12345);
 }  // namespace
+
+namespace lib::detail {
+void logLine(const char*, ...) {}
+}  // namespace lib::detail
 
 namespace lib {
 void setWindowed(int) {}
@@ -60,10 +65,6 @@ int loadImage(const char*, int) { return -1; }
 void drawImage(int, int, int, int) {}
 void drawImageMirrored(int, int, int, int) {}
 int imageSize(int, int*, int*) { return -1; }
-int loadSound(const char*, int, int) { return -1; }
-int playSound(int, int, int) { return -1; }
-void setNextPlayVolume(int, int) {}
-void stopSound(int) {}
 int openTextFile(const char*, int) { return 0; }
 int scanInt(int, int*) { return -1; }
 void closeTextFile(int) {}
@@ -82,6 +83,4 @@ void requestQuit() { g_quit = true; }
 std::vector<std::uint32_t> readPixels() { return std::vector<std::uint32_t>(640 * 480, 0xff000000u); }
 std::uint32_t pixel(int, int) { return 0xff000000u; }
 int handleCount() { return 0; }
-SoundState soundState(int) { return {}; }
-std::vector<std::int16_t> mixFrames(int frames) { return std::vector<std::int16_t>(2 * frames, 0); }
 }  // namespace lib::testing
