@@ -1,0 +1,54 @@
+// Shared helpers of the play, screen and frame-loop tests: a headless library,
+// a scratch working directory with a small "set/" of generated assets, and
+// pixel checks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace play_fixture {
+
+// Headless library, initialised once per test process.
+void startLibrary();
+
+// A fresh temporary directory made the working directory for the object's
+// lifetime; the previous working directory comes back and the folder is
+// removed on destruction.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+// Creates the parent folders of `path`.
+void makeParents(const std::string& path);
+
+// Writes an RGBA PNG; `pixels` holds width x height values 0xAARRGGBB.
+void writePng(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& pixels);
+// A PNG of one opaque colour.
+void writeSolidPng(const std::string& path, int width, int height, std::uint32_t rgb);
+
+// A stage file from up to 30 rows of characters, each a tile code digit
+// ('.' is 0); missing rows and columns are 0.
+void writeStage(const std::string& path, const std::vector<std::string>& rows);
+
+// Copies a file of tests/fixtures/play/ to `path`.
+void copyFixture(const std::string& name, const std::string& path);
+
+// 0xRRGGBB of a read-back pixel.
+std::uint32_t rgb(int x, int y);
+// Whether any pixel in [x1, x2) x [y1, y2) has this 0xRRGGBB colour.
+bool anyPixel(int x1, int y1, int x2, int y2, std::uint32_t colour);
+// The largest value of one channel (16 red, 8 green, 0 blue) in the area.
+int brightest(int x1, int y1, int x2, int y2, int shift);
+
+}  // namespace play_fixture
