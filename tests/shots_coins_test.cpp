@@ -1,0 +1,215 @@
+// The shot pass against tiles and enemies, and the coin pick-up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/Stage.h"
+#include "platform/library.h"
+#include "support/grid_builder.h"
+#include "support/stage_fixture.h"
+
+namespace {
+
+struct ShotSpec {
+  int x, y, vx, vy;
+};
+
+class ShotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    startHeadlessLibrary();
+    stage = makeStage();
+  }
+  void addShot(ShotSpec spec) {
+    auto shot = std::make_unique<Shot>();
+    shot->x = spec.x;
+    shot->y = spec.y;
+    shot->vx = spec.vx;
+    shot->vy = spec.vy;
+    stage->shots.append(std::move(shot));
+  }
+  void addEnemy(int x, int y) { stage->enemies.append(std::make_unique<Enemy>(x, y)); }
+  std::vector<int> shotXs() const {
+    std::vector<int> xs;
+    for (std::size_t i = 0; i < stage->shots.size(); ++i) xs.push_back(stage->shots[i].x);
+    return xs;
+  }
+  std::vector<int> enemyXs() const {
+    std::vector<int> xs;
+    for (std::size_t i = 0; i < stage->enemies.size(); ++i) xs.push_back(stage->enemies[i].x);
+    return xs;
+  }
+  std::unique_ptr<Stage> stage;
+};
+
+TEST_F(ShotsTest, ATileHitComesBeforeTheEnemyTheShotTouches) {
+  stage->grid = buildGrid({"", "", "...#"});  // a block at (120, 80)
+  addShot({100, 100, 20, 0});                 // its next right edge lands in the block
+  addEnemy(60, 90);                           // touches the shot where it stands
+  stage->moveShots();
+  EXPECT_TRUE(stage->shots.empty());
+  EXPECT_EQ(enemyXs(), (std::vector<int>{60}));
+}
+
+TEST_F(ShotsTest, AShotTakesOnlyTheFirstEnemyItTouches) {
+  addShot({300, 300, 0, 0});
+  addEnemy(280, 290);
+  addEnemy(290, 300);
+  addEnemy(400, 300);
+  stage->moveShots();
+  EXPECT_TRUE(stage->shots.empty());
+  EXPECT_EQ(enemyXs(), (std::vector<int>{290, 400}));
+}
+
+TEST_F(ShotsTest, ASecondShotOnTheSameEnemyStaysLive) {
+  addShot({300, 300, 4, 0});
+  addShot({302, 302, 0, 4});
+  addEnemy(290, 290);
+  stage->moveShots();
+  EXPECT_TRUE(stage->enemies.empty());
+  ASSERT_EQ(shotXs(), (std::vector<int>{302}));
+  EXPECT_EQ(stage->shots[0].alive, 1);
+  EXPECT_EQ(stage->shots[0].y, 302) << "the pass does not move shots";
+}
+
+TEST_F(ShotsTest, NeighbouringHitsAreAllRemovedInOnePass) {
+  stage->grid = buildGrid({"", "", "...#"});
+  addShot({600, 300, 0, 0});   // hits the first enemy
+  addShot({100, 100, 20, 0});  // hits the block
+  addShot({800, 300, 0, 0});   // hits the second enemy
+  addShot({700, 300, 0, 0});   // meets nothing
+  addShot({620, 300, 0, 0});   // its enemy is already gone
+  addEnemy(590, 290);
+  addEnemy(790, 290);
+  stage->moveShots();
+  EXPECT_EQ(shotXs(), (std::vector<int>{700, 620}));
+  EXPECT_TRUE(stage->enemies.empty());
+  EXPECT_EQ(stage->shots.capacity(), 2u) << "removal gives storage back";
+}
+
+TEST_F(ShotsTest, EdgeContactHits) {
+  struct Case {
+    const char* name;
+    int x, y;  // shot position; the enemy is at (400, 400), 40 x 40
+    bool hit;
+  };
+  const Case cases[] = {
+      {"right edge on the enemy's left", 395, 420, true},
+      {"left edge on the enemy's right", 440, 400, true},
+      {"bottom edge on the enemy's top", 410, 395, true},
+      {"top edge on the enemy's bottom", 435, 440, true},
+      {"corner on corner", 440, 440, true},
+      {"one pixel left", 394, 420, false},
+      {"one pixel below", 410, 441, false},
+  };
+  for (const Case& c : cases) {
+    stage->shots.clear();
+    stage->enemies.clear();
+    addShot({c.x, c.y, 0, 0});
+    addEnemy(400, 400);
+    stage->moveShots();
+    EXPECT_EQ(stage->enemies.size(), c.hit ? 0u : 1u) << c.name;
+    EXPECT_EQ(stage->shots.size(), c.hit ? 0u : 1u) << c.name;
+  }
+}
+
+TEST_F(ShotsTest, WithNothingToHitThePassChangesNothing) {
+  stage->moveShots();
+  EXPECT_TRUE(stage->shots.empty());
+  addShot({300, 300, 0, 0});
+  addShot({50, 60, 18, -4});
+  for (int frame = 0; frame < 3; ++frame) stage->moveShots();
+  EXPECT_EQ(shotXs(), (std::vector<int>{300, 50}));
+}
+
+// A moving shot that lies wholly outside the grid and will never come back
+// over it is dropped, without a hit; everything else stays. The grid is
+// measured from its first cell, wherever the camera has put it.
+TEST_F(ShotsTest, AShotGoneFromTheGridForGoodIsDropped) {
+  struct Case {
+    const char* name;
+    int dx, dy;  // shot position relative to the grid's top-left corner
+    int vx, vy;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"left, flying left", -6, 500, -20, 0, true},
+      {"left, flying back", -6, 500, 20, 0, false},
+      {"left, falling straight", -6, 500, 0, 6, true},
+      {"left, standing still", -6, 500, 0, 0, false},
+      {"left edge touching, flying left", -5, 500, -20, 0, false},
+      {"right, flying right", 4001, 500, 2, 0, true},
+      {"right edge touching, flying right", 4000, 500, 2, 0, false},
+      {"right, flying back", 4001, 500, -2, 0, false},
+      {"above, rising", 100, -6, 10, -2, true},
+      {"below, falling", 100, 1201, 0, 20, true},
+      {"below, rising back", 100, 1201, 4, -20, false},
+      {"inside, flying off", 3990, 1190, 20, 20, false},
+  };
+  for (const Case& c : cases) {
+    for (const int origin : {0, -1000}) {
+      stage->grid = emptyGrid(origin, origin / 2);
+      stage->shots.clear();
+      addShot({origin + c.dx, origin / 2 + c.dy, c.vx, c.vy});
+      stage->moveShots();
+      EXPECT_EQ(stage->shots.empty(), c.dropped) << c.name << ", grid at " << origin;
+    }
+  }
+}
+
+class CoinsTest : public ShotsTest {
+ protected:
+  void addCoin(int x, int y, int value = 5) {
+    auto coin = std::make_unique<Item>();
+    coin->x = x;
+    coin->y = y;
+    coin->value = value;
+    stage->items.append(std::move(coin));
+  }
+};
+
+TEST_F(CoinsTest, TouchedCoinsAreCollectedEdgesIncluded) {
+  struct Case {
+    const char* name;
+    int dx, dy;  // coin position relative to the player (40 x 80)
+    bool collected;
+  };
+  const Case cases[] = {
+      {"overlapping", 10, 10, true},
+      {"on the right", 40, 0, true},
+      {"on the left", -40, 20, true},
+      {"under the feet", 0, 80, true},
+      {"over the head", 0, -40, true},
+      {"one pixel off", 41, 0, false},
+  };
+  for (const Case& c : cases) {
+    stage->items.clear();
+    stage->player.x = 500;
+    stage->player.y = 300;
+    stage->player.yen = 100;
+    addCoin(500 + c.dx, 300 + c.dy);
+    stage->collectCoins();
+    EXPECT_EQ(stage->player.yen, c.collected ? 105 : 100) << c.name;
+    EXPECT_EQ(stage->items[0].value, c.collected ? 0 : 5) << c.name;
+  }
+}
+
+TEST_F(CoinsTest, SeveralCoinsInOneFrameAndNoneTwice) {
+  stage->player.x = 500;
+  stage->player.y = 300;
+  addCoin(460, 300);
+  addCoin(500, 340);
+  addCoin(540, 380);
+  addCoin(700, 300);
+  addCoin(500, 300, 0);  // collected before
+  stage->collectCoins();
+  EXPECT_EQ(stage->player.yen, 15);
+  stage->collectCoins();
+  EXPECT_EQ(stage->player.yen, 15);
+  ASSERT_EQ(stage->items.size(), 5u) << "collected coins stay";
+  const int values[] = {0, 0, 0, 5, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(stage->items[i].value, values[i]) << i;
+}
+
+}  // namespace
