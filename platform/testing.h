@@ -36,6 +36,11 @@ void requestQuit();
 std::vector<std::uint32_t> readPixels();
 std::uint32_t pixel(int x, int y);
 
+// The window: resizes it (as a user dragging its border would), and reads back
+// what the last flip showed in it, row after row, with its size.
+void resizeWindow(int width, int height);
+std::vector<std::uint32_t> readWindowPixels(int* width, int* height);
+
 // The number of live image, sound and text-file handles.
 int handleCount();
 

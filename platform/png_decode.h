@@ -1,0 +1,30 @@
+// PNG decoding with libpng into 32-bit pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lib::detail {
+
+// Larger images are refused before any pixel memory is taken.
+constexpr int kMaxImageSide = 16384;
+constexpr long long kMaxImagePixels = 64LL * 1024 * 1024;
+
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  bool hasAlpha = false;               // an alpha channel or a transparency chunk
+  std::vector<std::uint32_t> pixels;   // 0xAARRGGBB, row after row
+};
+
+// Decodes any PNG (palette, grey, grey with alpha, RGB, RGBA; 1 to 16 bits;
+// interlaced or not) to 8-bit ARGB. False, with `out` empty, for data that is
+// not a complete, valid PNG or whose size is beyond the limits above.
+bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& out);
+
+// Makes the pure black (0, 0, 0) pixels fully transparent: how an image
+// without alpha shows its background.
+void keyOutBlack(DecodedImage& image);
+
+}  // namespace lib::detail

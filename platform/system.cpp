@@ -1,0 +1,315 @@
+// Settings, initialisation, the start-up log, the message pump, keys and pad,
+// clock, random numbers and sleep; and the test seam's part of them.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "platform/internal.h"
+#include "platform/library.h"
+#include "platform/pad.h"
+#include "platform/state.h"
+#include "platform/testing.h"
+
+namespace lib::detail {
+
+Library& library() {
+  static Library instance;
+  return instance;
+}
+
+void logLine(const char* fmt, ...) {
+  if (!library().settings.logOn) return;
+  char line[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(line, sizeof line, fmt, args);
+  va_end(args);
+  std::fprintf(stderr, "bexo: %s\n", line);
+}
+
+}  // namespace lib::detail
+
+namespace {
+
+using lib::detail::library;
+using lib::detail::logLine;
+
+// Input, clock and random state, with what the test seam scripts.
+struct System {
+  bool closed = false;            // the window was closed or the system asked to quit
+  bool quitRequested = false;     // one quit report asked for by a test
+  bool padScripted = false;
+  int scriptedPad = 0;
+  bool escapeScripted = false;
+  SDL_GameController* controller = nullptr;
+  bool controllersOn = false;     // the game-controller subsystem is running
+  bool clockSet = false;
+  std::uint32_t clock = 0;
+  bool recordSleeps = false;
+  std::vector<int> sleeps;
+  std::mt19937 random{std::random_device{}()};
+};
+
+System& sys() {
+  static System instance;
+  return instance;
+}
+
+constexpr std::uint32_t kClockMask = 0x7fffffffu;
+
+// The first attached game controller, opened on demand, so that pads plugged
+// in or pulled out while the game runs are picked up.
+SDL_GameController* firstController() {
+  System& s = sys();
+  if (!s.controllersOn) return nullptr;
+  if (s.controller && !SDL_GameControllerGetAttached(s.controller)) {
+    SDL_GameControllerClose(s.controller);
+    s.controller = nullptr;
+  }
+  if (!s.controller) {
+    for (int i = 0, n = SDL_NumJoysticks(); i < n && !s.controller; ++i)
+      if (SDL_IsGameController(i)) s.controller = SDL_GameControllerOpen(i);
+  }
+  return s.controller;
+}
+
+int controllerBits() {
+  SDL_GameController* c = firstController();
+  if (!c) return 0;
+  auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+  lib::detail::ControllerReading r;
+  r.dpadUp = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  r.dpadDown = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  r.dpadLeft = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  r.dpadRight = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  r.south = button(SDL_CONTROLLER_BUTTON_A);
+  r.east = button(SDL_CONTROLLER_BUTTON_B);
+  r.west = button(SDL_CONTROLLER_BUTTON_X);
+  r.north = button(SDL_CONTROLLER_BUTTON_Y);
+  r.leftShoulder = button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+  r.stickX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+  r.stickY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+  return lib::detail::controllerPadBits(r);
+}
+
+// Undoes a half-finished init so that a later call can try again.
+int failInit(const char* what) {
+  std::fprintf(stderr, "bexo: %s: %s\n", what, SDL_GetError());
+  lib::detail::Library& lib = library();
+  if (lib.backBuffer) SDL_DestroyTexture(lib.backBuffer);
+  if (lib.renderer) SDL_DestroyRenderer(lib.renderer);
+  if (lib.window) SDL_DestroyWindow(lib.window);
+  lib.backBuffer = nullptr;
+  lib.renderer = nullptr;
+  lib.window = nullptr;
+  sys().controllersOn = false;
+  SDL_Quit();
+  return -1;
+}
+
+int scaled(int size, double rate) {
+  double v = size * rate;
+  if (!(v >= 1.0)) return size;  // also catches NaN
+  return v > 16384.0 ? 16384 : static_cast<int>(v + 0.5);
+}
+
+}  // namespace
+
+namespace lib {
+
+void setWindowed(int windowed) { library().settings.windowed = windowed != 0; }
+
+void setWindowTitle(const char* title) {
+  if (title) library().settings.title = title;
+}
+
+void setResizable(int resizable, int scaleToWindow) {
+  library().settings.resizable = resizable != 0;
+  library().settings.scaleToWindow = scaleToWindow != 0;
+}
+
+void setScreenMode(int width, int height, int, int) {
+  if (detail::ready() || width < 1 || height < 1 || width > 8192 || height > 8192) return;
+  library().settings.width = width;
+  library().settings.height = height;
+}
+
+void setWindowSizeRate(double rateX, double rateY) {
+  library().settings.rateX = rateX;
+  library().settings.rateY = rateY < 0 ? rateX : rateY;
+}
+
+int init() {
+  detail::Library& lib = library();
+  if (lib.ready) return 0;
+  const detail::Settings& set = lib.settings;
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
+  SDL_version v;
+  SDL_GetVersion(&v);
+  logLine("SDL %d.%d.%d, video driver %s", v.major, v.minor, v.patch, SDL_GetCurrentVideoDriver());
+
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (set.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!set.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  lib.window = SDL_CreateWindow(set.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                scaled(set.width, set.rateX), scaled(set.height, set.rateY), flags);
+  if (!lib.window) return failInit("cannot open a window");
+
+  lib.renderer = SDL_CreateRenderer(
+      lib.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!lib.renderer) {
+    logLine("no accelerated renderer (%s); drawing in software", SDL_GetError());
+    lib.renderer = SDL_CreateRenderer(lib.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  }
+  if (!lib.renderer) return failInit("cannot draw into the window");
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(lib.renderer, &info) == 0) logLine("renderer %s", info.name);
+
+  lib.backBuffer = SDL_CreateTexture(lib.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     set.width, set.height);
+  if (!lib.backBuffer || SDL_SetRenderTarget(lib.renderer, lib.backBuffer) != 0)
+    return failInit("cannot make the back buffer");
+  SDL_SetTextureScaleMode(lib.backBuffer, SDL_ScaleModeNearest);
+  lib.draw = detail::DrawState{};
+  lib.ready = true;
+  clearScreen();
+
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+    sys().controllersOn = true;
+  else
+    logLine("no game controllers: %s", SDL_GetError());
+  if (TTF_Init() != 0) logLine("no text: %s", TTF_GetError());
+  if (!detail::startAudio()) logLine("no sound device: the game runs silent");
+  return 0;
+}
+
+void setLogOutput(int on) { library().settings.logOn = on != 0; }
+
+void setDrawTarget(int) {}  // the back buffer is the only target
+
+void setRunWhileInactive(int) {}  // the library never pauses for the focus
+
+int pumpMessages() {
+  System& s = sys();
+  if (detail::ready()) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) s.closed = true;
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) s.closed = true;
+    }
+  }
+  if (s.quitRequested) {
+    s.quitRequested = false;
+    return 1;
+  }
+  return s.closed ? 1 : 0;
+}
+
+int keyHeld(int key) {
+  if (key != kKeyEscape) return 0;
+  if (sys().escapeScripted) return 1;
+  if (!detail::ready()) return 0;
+  SDL_PumpEvents();
+  int count = 0;
+  const Uint8* keys = SDL_GetKeyboardState(&count);
+  return SDL_SCANCODE_ESCAPE < count && keys[SDL_SCANCODE_ESCAPE] ? 1 : 0;
+}
+
+int padState(int which) {
+  System& s = sys();
+  if (s.padScripted) return s.scriptedPad;
+  if (!detail::ready()) return 0;
+  SDL_PumpEvents();
+  int bits = 0;
+  if (which & 0x1000) {
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    bits |= detail::keyboardPadBits(keys, count);
+  }
+  if ((which & 0xfff) == 1) bits |= controllerBits();
+  return bits;
+}
+
+int clockMs() {
+  System& s = sys();
+  if (s.clockSet) return static_cast<int>(s.clock & kClockMask);
+  using namespace std::chrono;
+  auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  return static_cast<int>(static_cast<std::uint64_t>(ms) & kClockMask);
+}
+
+int randomInt(int n) {
+  if (n <= 0) return 0;
+  // Rejection sampling: draws from the top incomplete block of 2^32 are
+  // thrown away, so every value of 0..n is equally likely.
+  const std::uint64_t range = static_cast<std::uint64_t>(n) + 1;
+  const std::uint64_t limit = (std::uint64_t{1} << 32) - ((std::uint64_t{1} << 32) % range);
+  std::uint64_t draw;
+  do draw = sys().random();
+  while (draw >= limit);
+  return static_cast<int>(draw % range);
+}
+
+void sleepMs(int ms) {
+  if (ms <= 0) return;
+  System& s = sys();
+  if (s.recordSleeps) s.sleeps.push_back(ms);
+  if (s.clockSet)
+    s.clock += static_cast<std::uint32_t>(ms);
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace lib
+
+namespace lib::testing {
+
+void useHeadless() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  sys().recordSleeps = true;
+}
+
+void scriptPad(int mask) {
+  sys().padScripted = true;
+  sys().scriptedPad = mask;
+}
+
+void unscriptPad() { sys().padScripted = false; }
+
+void scriptKey(int key, bool held) {
+  if (key == kKeyEscape) sys().escapeScripted = held;
+}
+
+void setClock(int ms) {
+  sys().clockSet = true;
+  sys().recordSleeps = true;
+  sys().clock = static_cast<std::uint32_t>(ms);
+}
+
+void useRealClock() { sys().clockSet = false; }
+
+std::vector<int> takeSleeps() {
+  std::vector<int> taken;
+  taken.swap(sys().sleeps);
+  return taken;
+}
+
+void seedRandom(std::uint32_t seed) { sys().random.seed(seed); }
+
+void requestQuit() { sys().quitRequested = true; }
+
+int handleCount() {
+  return detail::imageHandleCount() + detail::textFileHandleCount() + detail::soundHandleCount();
+}
+
+}  // namespace lib::testing

@@ -1,0 +1,209 @@
+// Start-up, the message pump, keys and pad, clock, random numbers and sleep.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/library.h"
+#include "platform/pad.h"
+#include "platform/testing.h"
+#include "support/headless.h"
+
+namespace {
+
+TEST(PadMapping, KeysByTheirPlaceOnTheKeyboard) {
+  struct Case {
+    std::vector<SDL_Scancode> held;
+    int bits;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{SDL_SCANCODE_DOWN}, lib::kPadDown},
+      {{SDL_SCANCODE_LEFT}, lib::kPadLeft},
+      {{SDL_SCANCODE_RIGHT}, lib::kPadRight},
+      {{SDL_SCANCODE_UP}, lib::kPadUp},
+      {{SDL_SCANCODE_KP_2}, lib::kPadDown},
+      {{SDL_SCANCODE_KP_4}, lib::kPadLeft},
+      {{SDL_SCANCODE_KP_6}, lib::kPadRight},
+      {{SDL_SCANCODE_KP_8}, lib::kPadUp},
+      {{SDL_SCANCODE_Z}, lib::kPadButton1},
+      {{SDL_SCANCODE_X}, lib::kPadButton2},
+      {{SDL_SCANCODE_C}, lib::kPadButton3},
+      {{SDL_SCANCODE_A}, lib::kPadButton4},
+      {{SDL_SCANCODE_S}, lib::kPadButton5},
+      {{SDL_SCANCODE_UP, SDL_SCANCODE_KP_8}, lib::kPadUp},
+      {{SDL_SCANCODE_LEFT, SDL_SCANCODE_Z, SDL_SCANCODE_C, SDL_SCANCODE_S},
+       lib::kPadLeft | lib::kPadButton1 | lib::kPadButton3 | lib::kPadButton5},
+      {{SDL_SCANCODE_Y, SDL_SCANCODE_W, SDL_SCANCODE_Q, SDL_SCANCODE_SPACE, SDL_SCANCODE_RETURN,
+        SDL_SCANCODE_ESCAPE, SDL_SCANCODE_KP_5},
+       0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> keys(SDL_NUM_SCANCODES, 0);
+    for (SDL_Scancode code : c.held) keys[code] = 1;
+    EXPECT_EQ(lib::detail::keyboardPadBits(keys.data(), int(keys.size())), c.bits) << c.held.size();
+  }
+  // A state array too short to hold a key reads that key as up.
+  std::vector<std::uint8_t> shortState(SDL_SCANCODE_Z, 1);
+  EXPECT_EQ(lib::detail::keyboardPadBits(shortState.data(), int(shortState.size())),
+            lib::kPadButton2 | lib::kPadButton3 | lib::kPadButton4 | lib::kPadButton5);
+  EXPECT_EQ(lib::detail::keyboardPadBits(nullptr, 0), 0);
+}
+
+TEST(PadMapping, ControllerButtonsByPositionAndTheStickWithADeadZone) {
+  using Reading = lib::detail::ControllerReading;
+  const int dz = lib::detail::kStickDeadZone;
+  struct Case {
+    Reading reading;
+    int bits;
+  };
+  auto with = [](auto set) {
+    Reading r;
+    set(r);
+    return r;
+  };
+  const Case cases[] = {
+      {Reading{}, 0},
+      {with([](Reading& r) { r.dpadUp = true; }), lib::kPadUp},
+      {with([](Reading& r) { r.dpadDown = true; }), lib::kPadDown},
+      {with([](Reading& r) { r.dpadLeft = true; }), lib::kPadLeft},
+      {with([](Reading& r) { r.dpadRight = true; }), lib::kPadRight},
+      {with([](Reading& r) { r.south = true; }), lib::kPadButton1},
+      {with([](Reading& r) { r.east = true; }), lib::kPadButton2},
+      {with([](Reading& r) { r.west = true; }), lib::kPadButton3},
+      {with([](Reading& r) { r.north = true; }), lib::kPadButton4},
+      {with([](Reading& r) { r.leftShoulder = true; }), lib::kPadButton5},
+      // The stick: inside the dead zone nothing, past it a direction.
+      {with([&](Reading& r) { r.stickX = dz, r.stickY = -dz; }), 0},
+      {with([&](Reading& r) { r.stickX = dz + 1; }), lib::kPadRight},
+      {with([&](Reading& r) { r.stickX = -dz - 1; }), lib::kPadLeft},
+      {with([&](Reading& r) { r.stickY = -32768; }), lib::kPadUp},
+      {with([&](Reading& r) { r.stickY = 32767; }), lib::kPadDown},
+      {with([&](Reading& r) { r.stickX = 32767, r.stickY = -32768; }), lib::kPadRight | lib::kPadUp},
+      {with([&](Reading& r) { r.stickX = 30000, r.dpadLeft = true; }), lib::kPadLeft | lib::kPadRight},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(lib::detail::controllerPadBits(cases[i].reading), cases[i].bits) << "case " << i;
+}
+
+TEST(Pad, ScriptedStateAndKeysReplaceTheDevices) {
+  ASSERT_EQ(headless::start(), 0);
+  EXPECT_EQ(lib::padState(lib::kPadFirstWithKeyboard), 0) << "no keys held, no controller";
+  lib::testing::scriptPad(lib::kPadUp | lib::kPadButton1);
+  EXPECT_EQ(lib::padState(lib::kPadFirstWithKeyboard), lib::kPadUp | lib::kPadButton1);
+  lib::testing::unscriptPad();
+  EXPECT_EQ(lib::padState(lib::kPadFirstWithKeyboard), 0);
+
+  EXPECT_EQ(lib::keyHeld(lib::kKeyEscape), 0);
+  lib::testing::scriptKey(lib::kKeyEscape, true);
+  EXPECT_NE(lib::keyHeld(lib::kKeyEscape), 0);
+  EXPECT_EQ(lib::keyHeld(2), 0);
+  lib::testing::scriptKey(lib::kKeyEscape, false);
+  EXPECT_EQ(lib::keyHeld(lib::kKeyEscape), 0);
+}
+
+TEST(Clock, CountsIn31BitsAndSleepsMoveTheSetClock) {
+  lib::testing::takeSleeps();
+  lib::testing::setClock(INT_MAX - 2);
+  EXPECT_EQ(lib::clockMs(), INT_MAX - 2);
+  lib::sleepMs(2);
+  EXPECT_EQ(lib::clockMs(), INT_MAX);
+  lib::sleepMs(5);
+  EXPECT_EQ(lib::clockMs(), 4) << "wraps to 0 after 2^31 - 1";
+  lib::sleepMs(0);
+  lib::sleepMs(-20);
+  EXPECT_EQ(lib::clockMs(), 4) << "no sleep for 0 or less";
+  EXPECT_EQ(lib::testing::takeSleeps(), (std::vector<int>{2, 5}));
+  EXPECT_TRUE(lib::testing::takeSleeps().empty());
+  lib::testing::setClock(-1);
+  EXPECT_EQ(lib::clockMs(), INT_MAX) << "only the low 31 bits count";
+
+  lib::testing::useRealClock();
+  const int a = lib::clockMs();
+  lib::sleepMs(20);
+  const int b = lib::clockMs();
+  EXPECT_GE(a, 0);
+  EXPECT_GE(b, 0);
+  EXPECT_GE((b - a) & INT_MAX, 20);
+  EXPECT_LT((b - a) & INT_MAX, 2000);
+}
+
+TEST(Random, UniformFromZeroToNInclusive) {
+  lib::testing::seedRandom(1);
+  for (int n : {0, -1, INT_MIN}) EXPECT_EQ(lib::randomInt(n), 0) << n;
+
+  int ones = 0;
+  const int draws = 20000;
+  for (int i = 0; i < draws; ++i) {
+    const int v = lib::randomInt(1);
+    ASSERT_TRUE(v == 0 || v == 1) << v;
+    ones += v;
+  }
+  EXPECT_NEAR(ones, draws / 2, draws / 50);
+
+  std::vector<int> seen(7, 0);
+  for (int i = 0; i < 7000; ++i) {
+    const int v = lib::randomInt(6);
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 6);
+    ++seen[v];
+  }
+  for (int count : seen) EXPECT_NEAR(count, 1000, 150);
+  for (int i = 0; i < 100; ++i) EXPECT_GE(lib::randomInt(INT_MAX), 0);
+
+  // A seed gives the same draws again.
+  auto drawSome = [] {
+    std::vector<int> v;
+    for (int i = 0; i < 20; ++i) v.push_back(lib::randomInt(1000));
+    return v;
+  };
+  lib::testing::seedRandom(99);
+  const std::vector<int> first = drawSome();
+  lib::testing::seedRandom(99);
+  EXPECT_EQ(drawSome(), first);
+}
+
+TEST(MessagePump, RequestedQuitIsReportedOnce) {
+  ASSERT_EQ(headless::start(), 0);
+  EXPECT_EQ(lib::pumpMessages(), 0);
+  lib::testing::requestQuit();
+  EXPECT_NE(lib::pumpMessages(), 0);
+  EXPECT_EQ(lib::pumpMessages(), 0);
+}
+
+TEST(MessagePumpDeathTest, ClosingTheWindowQuitsForGood) {
+  // Runs in a child process: the quit stays with the library.
+  EXPECT_EXIT(
+      {
+        headless::start();
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        const bool reported = lib::pumpMessages() != 0 && lib::pumpMessages() != 0;
+        _exit(reported ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(InitDeathTest, NoDisplayMeansMinusOneAndAReasonOnStandardError) {
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        const int result = lib::init();
+        // Nothing breaks afterwards: every operation does nothing.
+        lib::clearScreen();
+        lib::drawBox(0, 0, 10, 10, lib::colour(255, 255, 255), 1);
+        lib::drawText(0, 0, "x", 0, 0);
+        lib::flip();
+        const bool quiet = lib::pumpMessages() == 0 && lib::loadImage("set/bexo.png", 0) == -1 &&
+                           lib::padState(lib::kPadFirstWithKeyboard) == 0 &&
+                           lib::testing::readPixels().size() == 640u * 480u;
+        _exit(result == -1 && quiet ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "bexo: cannot start the video system: .+");
+}
+
+}  // namespace
