@@ -1,0 +1,59 @@
+#include "tools/assetgen/stages.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace assetgen {
+
+StageCodes readStageArt(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  StageCodes codes{};
+  std::string line;
+  int row = 0;
+  int starts = 0, doors = 0;
+  while (std::getline(in, line)) {
+    if (row == kStageRows) throw std::runtime_error(path + ": more than 30 rows");
+    if (static_cast<int>(line.size()) != kStageColumns)
+      throw std::runtime_error(path + ": row " + std::to_string(row) + " is not 100 characters");
+    for (int col = 0; col < kStageColumns; ++col) {
+      int code;
+      switch (line[col]) {
+        case '.': code = 0; break;
+        case '#': code = 1; break;
+        case 'o': code = 2; break;
+        case 'e': code = 3; break;
+        case 'P': code = 4; ++starts; break;
+        case 'D': code = 5; ++doors; break;
+        case 'h': code = 9; break;
+        default:
+          throw std::runtime_error(path + ": unknown tile '" + line[col] + "' in row " + std::to_string(row));
+      }
+      codes[row][col] = code;
+    }
+    ++row;
+  }
+  if (row != kStageRows) throw std::runtime_error(path + ": fewer than 30 rows");
+  if (starts != 1) throw std::runtime_error(path + ": needs exactly one start");
+  if (doors < 1) throw std::runtime_error(path + ": needs a door");
+  auto solid = [&](int r, int c) { return codes[r][c] == 1 || codes[r][c] == 9; };
+  for (int c = 0; c < kStageColumns; ++c)
+    if (!solid(0, c) || !solid(kStageRows - 1, c)) throw std::runtime_error(path + ": open top or bottom edge");
+  for (int r = 0; r < kStageRows; ++r)
+    if (!solid(r, 0) || !solid(r, kStageColumns - 1)) throw std::runtime_error(path + ": open side edge");
+  return codes;
+}
+
+std::string stageText(const StageCodes& codes) {
+  std::string out;
+  for (const auto& row : codes) {
+    for (int col = 0; col < kStageColumns; ++col) {
+      if (col) out += ' ';
+      out += std::to_string(row[col]);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace assetgen
