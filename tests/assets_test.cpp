@@ -1,0 +1,229 @@
+// The game's own set/ folder: every file the game loads is there, decodes, and
+// has the size and the form the game relies on.
+#include <gtest/gtest.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "game/Stage.h"
+#include "platform/library.h"
+#include "platform/testing.h"
+#include "support/stage_fixture.h"
+
+namespace {
+
+const std::string kSet = std::string(BEXO_SOURCE_DIR) + "/";
+
+struct ImageCase {
+  std::string path;
+  int width;
+  int minWidth;  // backgrounds: at least this wide
+  int height;
+};
+
+std::vector<ImageCase> imageCases() {
+  std::vector<ImageCase> cases = {
+      {"set/bexo.png", 40, 0, 40},
+      {"set/stageData/block.png", 40, 0, 40},
+      {"set/stageData/door.png", 40, 0, 40},
+      {"set/stageData/1yen/0.png", 40, 0, 40},
+      {"set/stageData/1yen/1.png", 40, 0, 40},
+      {"set/stageData/1yen/2.png", 40, 0, 40},
+      {"set/stageData/ClearDisplayGraph.png", 640, 0, 480},
+  };
+  for (int i = 1; i <= 14; ++i)
+    cases.push_back({"set/stageData/qupri_walk@14fps/qupri_walk_" + std::to_string(i) + ".png", 40, 0, 80});
+  // The background moves 640 pixels while the player crosses the map.
+  for (int i = 1; i <= 5; ++i) cases.push_back({"set/stageData/" + std::to_string(i) + ".png", 0, 1280, 480});
+  return cases;
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Assets, EveryImageLoadsWithItsSizeAndAlpha) {
+  startHeadlessLibrary();
+  for (const ImageCase& c : imageCases()) {
+    SCOPED_TRACE(c.path);
+    int handle = lib::loadImage(c.path.c_str(), 0);
+    ASSERT_NE(handle, -1);
+    int w = 0, h = 0;
+    ASSERT_EQ(lib::imageSize(handle, &w, &h), 0);
+    if (c.width) {
+      EXPECT_EQ(w, c.width);
+    }
+    if (c.minWidth) {
+      EXPECT_GE(w, c.minWidth);
+    }
+    EXPECT_EQ(h, c.height);
+    // Colour type 6 in the header: 8-bit RGBA, so transparency comes from alpha.
+    std::vector<unsigned char> bytes = readBytes(kSet + c.path);
+    ASSERT_GT(bytes.size(), 26u);
+    EXPECT_EQ(bytes[24], 8);
+    EXPECT_EQ(bytes[25], 6);
+  }
+}
+
+// Everything outside a sprite's figure is fully transparent, so the tiles and
+// the figures never draw a box around themselves.
+TEST(Assets, SpritesHaveTransparentCornersAndSolidTiles) {
+  startHeadlessLibrary();
+  struct Case {
+    std::string path;
+    bool cornersClear;
+  };
+  const Case cases[] = {
+      {"set/bexo.png", true},
+      {"set/stageData/1yen/0.png", true},
+      {"set/stageData/qupri_walk@14fps/qupri_walk_1.png", true},
+      {"set/stageData/block.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    lib::clearScreen();
+    lib::drawBox(0, 0, 100, 100, lib::colour(0, 255, 0), 1);
+    lib::drawImage(0, 0, lib::loadImage(c.path.c_str(), 0), 1);
+    int w = 0, h = 0;
+    lib::imageSize(lib::loadImage(c.path.c_str(), 0), &w, &h);
+    const int corners[4][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
+    for (const auto& at : corners) {
+      std::uint32_t p = lib::testing::pixel(at[0], at[1]) & 0xffffff;
+      if (c.cornersClear) {
+        EXPECT_EQ(p, 0x00ff00u) << at[0] << "," << at[1];
+      } else {
+        EXPECT_NE(p, 0x00ff00u) << at[0] << "," << at[1];
+      }
+    }
+  }
+}
+
+struct SoundCase {
+  std::string path;
+  bool music;
+};
+
+const std::vector<SoundCase> kSounds = {
+    {"set/soundData/ジャンプ音６.ogg", false},
+    {"set/soundData/コインが何かに当たったときに出る音.ogg", false},
+    {"set/soundData/コインを集めるときの音.ogg", false},
+    {"set/soundData/メニュー画面%e3%80%80選択３.ogg", false},
+    {"set/soundData/メニュー画面%e3%80%80決定.ogg", false},
+    {"set/soundData/草原bgm.ogg", true},
+    {"set/soundData/ラストステージbgm.ogg", true},
+    {"set/soundData/startBGM.ogg", true},
+};
+
+// Effects are short; musics loop from LOOPSTART over LOOPLENGTH samples, which
+// cover the whole file, and last 15 to 40 seconds.
+TEST(Assets, SoundsDecodeAndMusicsCarryTheirLoop) {
+  for (const SoundCase& c : kSounds) {
+    SCOPED_TRACE(c.path);
+    OggVorbis_File file;
+    ASSERT_EQ(ov_fopen((kSet + c.path).c_str(), &file), 0);
+    vorbis_info* info = ov_info(&file, -1);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->rate, 44100);
+    ogg_int64_t samples = ov_pcm_total(&file, -1);
+    std::map<std::string, std::string> tags;
+    vorbis_comment* comment = ov_comment(&file, -1);
+    for (int i = 0; comment && i < comment->comments; ++i) {
+      std::string entry(comment->user_comments[i], comment->comment_lengths[i]);
+      auto eq = entry.find('=');
+      if (eq != std::string::npos) tags[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    // Decode it all: the stream is sound to its end.
+    std::vector<char> buffer(8192);
+    long decoded = 0;
+    int section = 0;
+    for (long got; (got = ov_read(&file, buffer.data(), static_cast<int>(buffer.size()), 0, 2, 1, &section)) != 0;) {
+      ASSERT_GT(got, 0);
+      decoded += got;
+    }
+    EXPECT_EQ(decoded, samples * info->channels * 2);
+    ov_clear(&file);
+    if (c.music) {
+      EXPECT_GE(samples, 15 * 44100);
+      EXPECT_LE(samples, 40 * 44100);
+      EXPECT_EQ(tags["LOOPSTART"], "0");
+      EXPECT_EQ(tags["LOOPLENGTH"], std::to_string(samples));
+    } else {
+      EXPECT_GT(samples, 0);
+      EXPECT_LE(samples, 44100);
+      EXPECT_EQ(tags.count("LOOPSTART"), 0u);
+    }
+  }
+}
+
+// The stage files: exactly 3000 plain integers of known codes, one start, a
+// door, and a solid frame so the player can never leave the map.
+TEST(Assets, StageFilesAreCompleteAndClosed) {
+  for (int n = 1; n <= 5; ++n) {
+    std::string path = "set/stageData/stage" + std::to_string(n) + ".txt";
+    SCOPED_TRACE(path);
+    std::ifstream in(kSet + path);
+    ASSERT_TRUE(in);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::vector<int> codes;
+    for (size_t i = 0; i < text.size();) {
+      if (std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+        continue;
+      }
+      size_t end = i;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      ASSERT_GT(end, i) << "not a plain integer at offset " << i;
+      codes.push_back(std::stoi(text.substr(i, end - i)));
+      i = end;
+    }
+    ASSERT_EQ(codes.size(), 3000u);
+    std::map<int, int> count;
+    for (int code : codes) ++count[code];
+    for (const auto& [code, times] : count) EXPECT_TRUE(code <= 5 || code == 9) << "code " << code;
+    EXPECT_EQ(count[4], 1);
+    EXPECT_GE(count[5], 1);
+    EXPECT_GE(count[2], 1);
+    EXPECT_GE(count[3], 1);
+    auto solid = [&](int r, int c) { return codes[100 * r + c] == 1 || codes[100 * r + c] == 9; };
+    for (int c = 0; c < 100; ++c) EXPECT_TRUE(solid(0, c) && solid(29, c)) << "column " << c;
+    for (int r = 0; r < 30; ++r) EXPECT_TRUE(solid(r, 0) && solid(r, 99)) << "row " << r;
+  }
+}
+
+// Loaded by the game itself, each stage puts the player on its start cell and
+// spawns one coin and one enemy per cell.
+TEST(Assets, StagesLoadThroughTheGame) {
+  startHeadlessLibrary();
+  auto stage = makeStage();
+  for (int n = 1; n <= 5; ++n) {
+    SCOPED_TRACE(n);
+    stage->items.clear();
+    stage->enemies.clear();
+    stage->loadStage("stageData", std::to_string(n));
+    int coins = 0, enemies = 0, startRow = -1, startColumn = -1;
+    for (int i = 0; i < kGridCells; ++i) {
+      int code = stage->grid[i].code;
+      coins += code == kTileCoin;
+      enemies += code == kTileEnemy;
+      if (code == kTilePlayerStart) {
+        startRow = i / kGridColumns;
+        startColumn = i % kGridColumns;
+      }
+    }
+    EXPECT_EQ(static_cast<int>(stage->items.size()), coins);
+    EXPECT_EQ(static_cast<int>(stage->enemies.size()), enemies);
+    EXPECT_EQ(stage->player.x, 40 * startColumn);
+    EXPECT_EQ(stage->player.y, 40 * startRow);
+    EXPECT_NE(stage->blockImage, -1);
+    EXPECT_NE(stage->backgroundImage, -1);
+  }
+}
+
+}  // namespace
