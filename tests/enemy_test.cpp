@@ -154,6 +154,74 @@ TEST_F(EnemyOnFloorTest, ASecondJumpInARowDoesNotTakeOff) {
   }
 }
 
+// Draws lone walkers and reads which image each draw used, through the
+// library's pixels: images 0, 1 and 2 are red, green and blue.
+class EnemyDrawTest : public EnemyTest {
+ protected:
+  void SetUp() override {
+    EnemyTest::SetUp();
+    const std::uint32_t colours[3] = {0xffff0000u, 0xff00ff00u, 0xff0000ffu};
+    for (int i = 0; i < 3; ++i) {
+      // The left half is the image's own colour, the right half white.
+      writePattern("set/stageData/1yen/" + std::to_string(i) + ".png", 40, 40,
+                   [&](int x, int) { return x < 20 ? colours[i] : 0xffffffffu; });
+    }
+  }
+  ScratchDir assets;
+};
+
+int imageAt(int x, int y) {
+  switch (lib::testing::pixel(x, y) & 0xffffffu) {
+    case 0xff0000u: return 0;
+    case 0x00ff00u: return 1;
+    case 0x0000ffu: return 2;
+    default: return -1;
+  }
+}
+
+TEST_F(EnemyDrawTest, ALoneWalkerShowsEachImageForThreeFrames) {
+  auto stage = makeStage();
+  stage->enemies.append(std::make_unique<Enemy>(100, 100));
+  Enemy& enemy = stage->enemies[0];
+  enemy.facing = -1;
+
+  std::vector<int> shown;
+  enemy.rightHeld = 1;
+  for (int frame = 0; frame < 12; ++frame) {
+    lib::clearScreen();
+    stage->drawEnemies();
+    shown.push_back(imageAt(105, 120));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{0, 0, 1, 1, 1, 2, 2, 2, 0, 0, 0, 1}));
+
+  // Both directions or neither: image 0, and the counter starts over.
+  for (std::array<int, 2> held : {std::array<int, 2>{1, 1}, std::array<int, 2>{0, 0}}) {
+    enemy.rightHeld = held[0];
+    enemy.leftHeld = held[1];
+    lib::clearScreen();
+    stage->drawEnemies();
+    EXPECT_EQ(imageAt(105, 120), 0);
+    EXPECT_EQ(runState().enemyWalkFrame, 0);
+  }
+}
+
+TEST_F(EnemyDrawTest, FacingLeftDrawsAsStoredAndRightMirrored) {
+  auto stage = makeStage();
+  stage->enemies.append(std::make_unique<Enemy>(200, 100));
+  struct Case {
+    int facing;
+    int leftColumnImage;  // what the enemy's left half shows
+    std::uint32_t rightColumn;
+  };
+  for (const Case& c : {Case{-1, 0, 0xffffffu}, Case{1, -1, 0xff0000u}}) {
+    stage->enemies[0].facing = c.facing;
+    lib::clearScreen();
+    stage->drawEnemies();
+    EXPECT_EQ(imageAt(201, 120), c.leftColumnImage) << "facing " << c.facing;
+    EXPECT_EQ(lib::testing::pixel(238, 120) & 0xffffffu, c.rightColumn) << "facing " << c.facing;
+  }
+}
+
 TEST_F(EnemyTest, TheWalkCounterRunsThroughTheListInOrder) {
   auto stage = makeStage();
   for (int i = 0; i < 4; ++i) stage->enemies.append(std::make_unique<Enemy>(40 * i, 0));

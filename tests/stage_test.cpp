@@ -58,6 +58,27 @@ TEST_F(StageTest, BuildsTheGridOnItsLatticeWithTheListsEmpty) {
   lib::playSound(stage->hitSound, lib::kPlayOnce, 1);
 }
 
+// Every walk image and the door are asked for under their exact names: a name
+// the library cannot find would come back as -1.
+TEST_F(StageTest, LoadsTheDoorAndTheFourteenWalkImagesByName) {
+  ScratchDir assets;
+  for (int i = 1; i <= 14; ++i) {
+    // Each image is a different size, so the handles can be told apart.
+    play_fixture::writeSolidPng("set/stageData/qupri_walk@14fps/qupri_walk_" + std::to_string(i) + ".png", i,
+                                2, 0x00ff00u);
+  }
+  play_fixture::writeSolidPng("set/stageData/door.png", 40, 40, 0x808080u);
+  auto stage = makeStage();
+
+  int width = 0, height = 0;
+  ASSERT_EQ(lib::imageSize(stage->doorImage, &width, &height), 0);
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(40, 40));
+  for (int i = 1; i <= 14; ++i) {
+    ASSERT_EQ(lib::imageSize(stage->player.walkImages[i - 1], &width, &height), 0) << "walk image " << i;
+    EXPECT_EQ(width, i) << "walk image " << i << " is stored out of order";
+  }
+}
+
 // The lists own their elements: each is freed exactly once, whether it is
 // removed, the list is emptied or the stage goes away.
 int g_enemiesFreed = 0;
