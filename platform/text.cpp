@@ -32,7 +32,10 @@ FontFile findJapaneseFont() {
   FontFile found;
   if (!FcInit()) return found;
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return found;
+  if (!pattern) {
+    FcFini();
+    return found;
+  }
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
   FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
@@ -52,6 +55,7 @@ FontFile findJapaneseFont() {
   }
   if (fonts) FcFontSetDestroy(fonts);
   FcPatternDestroy(pattern);
+  FcFini();  // only the file name was needed: give fontconfig's caches back
   return found;
 }
 
