@@ -29,7 +29,7 @@ World makeWorld(const std::vector<int>& codes) {
       world.player.y = cell.y;
     }
   }
-  scroll(world);
+  // As after a stage load: the camera moves only with the first play frame.
   return world;
 }
 

@@ -44,7 +44,7 @@ struct World {
 };
 
 // A grid of the given codes (row-major, 3000) with the player at the start cell
-// (code 4), the camera already on the player.
+// (code 4), laid out as a stage load leaves it.
 World makeWorld(const std::vector<int>& codes);
 // Reads a stage file of 3000 integers; empty on failure.
 std::vector<int> readStageFile(const std::string& path);
