@@ -4,6 +4,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -140,14 +141,20 @@ TEST(Assets, SoundsDecodeAndMusicsCarryTheirLoop) {
       if (eq != std::string::npos) tags[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
     // Decode it all: the stream is sound to its end.
-    std::vector<char> buffer(8192);
-    long decoded = 0;
+    std::vector<float> mono;
+    float** pcm = nullptr;
     int section = 0;
-    for (long got; (got = ov_read(&file, buffer.data(), static_cast<int>(buffer.size()), 0, 2, 1, &section)) != 0;) {
+    for (long got; (got = ov_read_float(&file, &pcm, 4096, &section)) != 0;) {
       ASSERT_GT(got, 0);
-      decoded += got;
+      for (long i = 0; i < got; ++i) mono.push_back(pcm[0][i]);
     }
-    EXPECT_EQ(decoded, samples * info->channels * 2);
+    ASSERT_EQ(static_cast<ogg_int64_t>(mono.size()), samples);
+    // No click: an effect fades out to silence, and a music's end runs on into
+    // its beginning without a jump.
+    EXPECT_LT(std::fabs(mono.back()), 0.01f);
+    if (c.music) {
+      EXPECT_LT(std::fabs(mono.back() - mono.front()), 0.05f);
+    }
     ov_clear(&file);
     if (c.music) {
       EXPECT_GE(samples, 15 * 44100);
