@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <thread>
 
@@ -113,6 +114,17 @@ int failInit(const char* what) {
   return -1;
 }
 
+// False when SDL found no display and fell back on its own to a driver that
+// draws nowhere; those drivers count only when asked for by name (as the
+// tests do).
+bool displayChosen() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return true;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  return asked && SDL_strcasestr(asked, driver) != nullptr;
+}
+
 int scaled(int size, double rate) {
   double v = size * rate;
   if (!(v >= 1.0)) return size;  // also catches NaN
@@ -151,7 +163,15 @@ int init() {
   const detail::Settings& set = lib.settings;
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // The title also names the window's class (what window managers group by).
+  SDL_SetHint(SDL_HINT_APP_NAME, set.title.c_str());
+  setenv("SDL_VIDEO_X11_WMCLASS", set.title.c_str(), 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
+  if (!displayChosen()) {
+    SDL_SetError("no display found (SDL fell back to its '%s' driver; set DISPLAY, or SDL_VIDEODRIVER)",
+                 SDL_GetCurrentVideoDriver());
+    return failInit("cannot open a window");
+  }
   SDL_version v;
   SDL_GetVersion(&v);
   logLine("SDL %d.%d.%d, video driver %s", v.major, v.minor, v.patch, SDL_GetCurrentVideoDriver());
@@ -167,7 +187,8 @@ int init() {
       lib.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (!lib.renderer) {
     logLine("no accelerated renderer (%s); drawing in software", SDL_GetError());
-    lib.renderer = SDL_CreateRenderer(lib.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    lib.renderer = SDL_CreateRenderer(
+        lib.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   }
   if (!lib.renderer) return failInit("cannot draw into the window");
   SDL_RendererInfo info;

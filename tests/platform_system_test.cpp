@@ -206,4 +206,17 @@ TEST(InitDeathTest, NoDisplayMeansMinusOneAndAReasonOnStandardError) {
       ::testing::ExitedWithCode(0), "bexo: cannot start the video system: .+");
 }
 
+TEST(InitDeathTest, NoDisplayIsNotMadeUpByADriverThatDrawsNowhere) {
+  // Without a display SDL would pick its offscreen driver by itself; only a
+  // driver asked for by name may draw nowhere.
+  EXPECT_EXIT(
+      {
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        _exit(lib::init() == -1 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "bexo: cannot open a window: no display found");
+}
+
 }  // namespace
