@@ -19,6 +19,7 @@ struct Image {
   SDL_Texture* texture;
   int width;
   int height;
+  bool opaque;  // no pixel is transparent at all: drawn as a plain copy, which is faster
 };
 
 struct Images {
@@ -52,7 +53,7 @@ SDL_Texture* makeTexture(const DecodedImage& image) {
 void draw(int x, int y, int handle, int transparent, SDL_RendererFlip flip) {
   const Image* image = find(handle);
   if (!image) return;
-  applyDrawState(image->texture, transparent != 0);
+  applyDrawState(image->texture, transparent != 0 && !image->opaque);
   SDL_Rect dest{x, y, image->width, image->height};
   SDL_RenderCopyEx(library().renderer, image->texture, nullptr, &dest, 0.0, nullptr, flip);
 }
@@ -84,8 +85,10 @@ int loadImage(const char* path, int) {
     detail::logLine("image %s: %s", path, SDL_GetError());
     return -1;
   }
+  bool opaque = true;
+  for (std::uint32_t p : image.pixels) opaque = opaque && (p >> 24) == 0xff;
   const int handle = static_cast<int>(all.list.size());
-  all.list.push_back(detail::Image{texture, image.width, image.height});
+  all.list.push_back(detail::Image{texture, image.width, image.height, opaque});
   all.byPath.emplace(path, handle);
   return handle;
 }
