@@ -52,7 +52,7 @@ SDL_Texture* makeTexture(const DecodedImage& image) {
 
 void draw(int x, int y, int handle, int transparent, SDL_RendererFlip flip) {
   const Image* image = find(handle);
-  if (!image) return;
+  if (!image || !onTarget(x, y, image->width, image->height)) return;
   applyDrawState(image->texture, transparent != 0 && !image->opaque);
   SDL_Rect dest{x, y, image->width, image->height};
   SDL_RenderCopyEx(library().renderer, image->texture, nullptr, &dest, 0.0, nullptr, flip);

@@ -54,6 +54,14 @@ void applyDrawState(SDL_Texture* texture, bool ownTransparency);
 // as large as fits with its shape kept, centred, bars around it.
 SDL_Rect fitPicture(int outWidth, int outHeight, int width, int height);
 
+// True when a w x h rectangle at (x, y) overlaps the back buffer. Draws that
+// miss it are skipped, which also keeps far-off coordinates away from SDL's
+// int arithmetic.
+inline bool onTarget(int x, int y, int w, int h) {
+  const Settings& s = library().settings;
+  return x < s.width && y < s.height && static_cast<long long>(x) + w > 0 && static_cast<long long>(y) + h > 0;
+}
+
 // The number of live image and text-file handles.
 int imageHandleCount();
 int textFileHandleCount();

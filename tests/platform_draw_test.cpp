@@ -141,16 +141,28 @@ TEST_F(Draw, MirroredDrawReversesEachRowInTheSamePlace) {
   ASSERT_EQ(lib::imageSize(img, &w, &h), 0);
   EXPECT_EQ(w, 3);
   EXPECT_EQ(h, 2);
-  lib::drawImage(20, 30, img, 1);
-  lib::drawImageMirrored(40, 30, img, 1);
-  for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 3; ++x) {
-      EXPECT_EQ(lib::testing::pixel(20 + x, 30 + y), px[y * 3 + x]) << x << "," << y;
-      EXPECT_EQ(lib::testing::pixel(40 + x, 30 + y), px[y * 3 + 2 - x]) << x << "," << y;
+  // Whole, and cut by each edge of the picture; far off it nothing at all.
+  struct Place {
+    int x, y;
+  };
+  for (Place at : {Place{20, 30}, Place{-1, 0}, Place{-2, -1}, Place{638, 479}, Place{2147483647, 0},
+                   Place{-2147483647 - 1, -2147483647 - 1}, Place{0, 2147483647}}) {
+    lib::clearScreen();
+    lib::drawImage(at.x, at.y, img, 1);
+    const std::vector<std::uint32_t> plain = lib::testing::readPixels();
+    lib::clearScreen();
+    lib::drawImageMirrored(at.x, at.y, img, 1);
+    const std::vector<std::uint32_t> mirrored = lib::testing::readPixels();
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const long long ix = static_cast<long long>(x) - at.x, iy = static_cast<long long>(y) - at.y;
+        const bool inside = ix >= 0 && ix < 3 && iy >= 0 && iy < 2;
+        ASSERT_EQ(plain[y * kWidth + x], inside ? px[iy * 3 + ix] : kBlack) << at.x << "," << at.y << ": " << x << "," << y;
+        ASSERT_EQ(mirrored[y * kWidth + x], inside ? px[iy * 3 + 2 - ix] : kBlack)
+            << at.x << "," << at.y << ": " << x << "," << y;
+      }
     }
   }
-  EXPECT_EQ(lib::testing::pixel(43, 30), kBlack);
-  EXPECT_EQ(lib::testing::pixel(39, 30), kBlack);
 }
 
 TEST_F(Draw, AlphaBlendingMultipliesEachDrawsOwnTransparency) {
