@@ -298,7 +298,8 @@ TEST(Jumping, ArmingSurvivesWalkingOffALedge) {
     for (int column = 0; column <= 4; ++column) setCode(grid, 10, column, kTileHiddenSolid);
     Steered box = standingOn(grid, 120, 320);
     box.keys.right = 1;
-    while (box.onGround == 1) box.move(grid);  // off the edge
+    for (int frame = 0; frame < 200 && box.onGround == 1; ++frame) box.move(grid);  // off the edge
+    ASSERT_EQ(box.onGround, 0);
     EXPECT_EQ(box.jumpArmed, 1) << pressInAir;
     box.keys.right = 0;
     int airFrames = 0;
