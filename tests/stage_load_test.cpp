@@ -191,31 +191,41 @@ TEST_F(StageLoadTest, AShortFileRespawnsWhatTheUnreadCellsHold) {
   EXPECT_EQ(stage->player.y, 40 * 29);
 }
 
-// In play: a door leads to a stage whose file is missing.
-TEST_F(StageLoadTest, AMissingFileBringsThePreviousLayoutBack) {
-  writeStage("1", stageText(stageCodes({{3, 3, 1}, {3, 4, 5}, {5, 5, 2}, {5, 6, 2}, {6, 6, 3}, {7, 2, 4}})));
-  stage->loadStage("stageData", "1");
-  ASSERT_EQ(stage->items.size(), 2u);
-  ASSERT_EQ(stage->enemies.size(), 1u);
-  stage->items[0].value = 0;   // collected
-  stage->enemies.removeAt(0);  // shot
-  stage->player.x = 1234;
-  stage->player.health = 20;
-  emptyLists();
+// After a death stage 1 is loaded again; through a door to a stage without a
+// file, the previous layout comes back. Either way the coins collected and
+// the enemies shot before are all back, new.
+TEST_F(StageLoadTest, ALoadBringsBackEveryCoinAndEnemyOfItsLayout) {
+  struct Case {
+    const char* name;
+    const char* next;
+    int backgroundHeight;  // tells which stage's background was loaded
+  };
+  for (const Case& c : {Case{"stage 1 again", "1", 1}, Case{"a stage without its file", "4", 4}}) {
+    writeStage("1", stageText(stageCodes({{3, 3, 1}, {3, 4, 5}, {5, 5, 2}, {5, 6, 2}, {6, 6, 3}, {7, 2, 4}})));
+    stage->loadStage("stageData", "1");
+    ASSERT_EQ(stage->items.size(), 2u);
+    ASSERT_EQ(stage->enemies.size(), 1u);
+    stage->items[0].value = 0;   // collected
+    stage->enemies.removeAt(0);  // shot
+    stage->player.x = 1234;
+    stage->player.health = 20;
+    emptyLists();
 
-  stage->loadStage("stageData", "4");  // no stage4.txt
-  EXPECT_EQ(stage->grid[cellIndex(3, 3)].code, 1);
-  EXPECT_EQ(stage->grid[cellIndex(3, 4)].code, 5);
-  ASSERT_EQ(stage->items.size(), 2u);
-  EXPECT_EQ(stage->items[0].value, 5);
-  EXPECT_EQ(stage->items[1].value, 5);
-  EXPECT_EQ(stage->enemies.size(), 1u);
-  EXPECT_EQ(stage->player.x, 80);
-  EXPECT_EQ(stage->player.y, 280);
-  EXPECT_EQ(stage->player.health, 50);
-  int width = 0, height = 0;
-  ASSERT_EQ(lib::imageSize(stage->backgroundImage, &width, &height), 0);
-  EXPECT_EQ(height, 4) << "the new stage's background";
+    stage->loadStage("stageData", c.next);
+    EXPECT_EQ(stage->grid[cellIndex(3, 3)].code, 1) << c.name;
+    EXPECT_EQ(stage->grid[cellIndex(3, 4)].code, 5) << c.name;
+    ASSERT_EQ(stage->items.size(), 2u) << c.name;
+    EXPECT_EQ(stage->items[0].value, 5) << c.name;
+    EXPECT_EQ(stage->items[1].value, 5) << c.name;
+    EXPECT_EQ(stage->enemies.size(), 1u) << c.name;
+    EXPECT_EQ(stage->player.x, 80) << c.name;
+    EXPECT_EQ(stage->player.y, 280) << c.name;
+    EXPECT_EQ(stage->player.health, 50) << c.name;
+    int width = 0, height = 0;
+    ASSERT_EQ(lib::imageSize(stage->backgroundImage, &width, &height), 0);
+    EXPECT_EQ(height, c.backgroundHeight) << c.name;
+    emptyLists();
+  }
 }
 
 TEST_F(StageLoadTest, TheFirstStageOfARunWithoutItsFileIsEmpty) {
