@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/Player.h"
 #include "platform/library.h"
 #include "platform/testing.h"
+#include "support/checkpoints.h"
 #include "support/grid_builder.h"
 #include "support/headless.h"
 
@@ -51,30 +53,19 @@ TEST_F(PlayerScenario, DropWalkIntoTheWallAndJumpOntoIt) {
 
   // Walking right on the blocks. The wall's left edge is 480, so flush would
   // be x 440; the floor's share of the last step keeps the player at 439.
-  struct Walk {
-    int frame;
-    float vx;
-    int x;
-  };
-  const Walk walk[] = {
+  const std::vector<Checkpoint> walk = {
       {1, 0x1.5f3b64p-2f, 80},    {2, 0x1.5bb83ep-1f, 80},    {3, 0x1.0230d0p+0f, 81},
       {50, 0x1.d95d28p+1f, 226},  {112, 0x1.f379b0p+1f, 436}, {113, 0x1.f5c290p+1f, 439},
       {114, 0x1.f5c290p-1f, 439}, {150, 0x1.f5c290p-1f, 439},
   };
-  int n = 0;
   int lastX = player.x;
-  for (const Walk& want : walk) {
-    while (n < want.frame) {
-      frame(lib::kPadRight);
-      ++n;
-      ASSERT_GE(player.x, lastX) << "frame " << n;
-      ASSERT_LE(player.x, 439) << "frame " << n;
-      ASSERT_EQ(player.y, 320) << "frame " << n;
-      lastX = player.x;
-    }
-    EXPECT_EQ(player.vx, want.vx) << "frame " << n;
-    EXPECT_EQ(player.x, want.x) << "frame " << n;
-  }
+  runThroughCheckpoints(player, walk, [&](int n) {
+    frame(lib::kPadRight);
+    ASSERT_GE(player.x, lastX) << "frame " << n;
+    ASSERT_LE(player.x, 439) << "frame " << n;
+    ASSERT_EQ(player.y, 320) << "frame " << n;
+    lastX = player.x;
+  });
   EXPECT_NEAR(walk[5].vx, 4.0 * 0.98, 1e-6);   // the wall leaves 4, the floor takes 2 %
   EXPECT_NEAR(walk[6].vx, 0.98, 1e-6);         // then 1 a frame, less 2 %
   EXPECT_EQ(player.facing, 1);

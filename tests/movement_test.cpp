@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/Object.h"
+#include "support/checkpoints.h"
 #include "support/grid_builder.h"
 #include "support/steered_object.h"
 
@@ -64,12 +65,7 @@ TEST(Walking, FromRestOnHiddenSolidsFollowsTheQuotedSpeeds) {
 // while the box straddles a column boundary, one when it is aligned (x 120)
 // or its next left edge has passed the first cell.
 TEST(Walking, OnBlocksEachFloorCellTakesItsShare) {
-  struct Frame {
-    int frame;
-    float vx;
-    int x;
-  };
-  const Frame frames[] = {
+  const std::vector<Checkpoint> checkpoints = {
       {1, 0x1.583516p-2f, 100},  {3, 0x1.f02292p-1f, 100},  {4, 0x1.444bbep+0f, 101},
       {12, 0x1.a175aep+1f, 117}, {13, 0x1.c503b4p+1f, 120}, {14, 0x1.e7dbb0p+1f, 123},
       {25, 0x1.f81e84p+1f, 160}, {30, 0x1.fa53dap+1f, 177},
@@ -77,16 +73,8 @@ TEST(Walking, OnBlocksEachFloorCellTakesItsShare) {
   const Grid grid = buildGrid({"", "", "", "", "", std::string(kGridColumns, '#')});
   Steered box = standingOn(grid, 100);
   box.keys.right = 1;
-  int frame = 0;
-  for (const Frame& want : frames) {
-    while (frame < want.frame) {
-      box.move(grid);
-      ++frame;
-    }
-    EXPECT_EQ(box.vx, want.vx) << "frame " << frame;
-    EXPECT_EQ(box.x, want.x) << "frame " << frame;
-  }
-  EXPECT_NEAR(frames[0].vx, 0.35 * 0.98 * 0.98, 1e-6);
+  runThroughCheckpoints(box, checkpoints, [&](int) { box.move(grid); });
+  EXPECT_NEAR(checkpoints[0].vx, 0.35 * 0.98 * 0.98, 1e-6);
 }
 
 TEST(Walking, TopSpeedBandWithAndWithoutDash) {
