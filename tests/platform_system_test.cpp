@@ -105,6 +105,72 @@ TEST(Pad, ScriptedStateAndKeysReplaceTheDevices) {
   EXPECT_EQ(lib::keyHeld(lib::kKeyEscape), 0);
 }
 
+// A game controller plugged in while the library runs, as SDL's virtual
+// device: buttons taken by position, the stick through its dead zone, and
+// gone again when pulled out.
+TEST(Pad, ControllerPluggedInAndOutWhileRunning) {
+  ASSERT_EQ(headless::start(), 0);
+  lib::testing::unscriptPad();
+  // The headless window never has the focus, and SDL drops controller input
+  // that arrives without it.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+  desc.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(index, 0) << SDL_GetError();
+  SDL_Joystick* stick = SDL_JoystickOpen(index);
+  ASSERT_NE(stick, nullptr) << SDL_GetError();
+  auto padWith = [&](int button, int axis, Sint16 value) {
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b) SDL_JoystickSetVirtualButton(stick, b, b == button);
+    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a) SDL_JoystickSetVirtualAxis(stick, a, a == axis ? value : 0);
+    return lib::padState(lib::kPadFirstWithKeyboard);
+  };
+  const int none = SDL_CONTROLLER_BUTTON_INVALID;
+  struct Case {
+    int button, axis;
+    Sint16 value;
+    int bits;
+  };
+  const Case cases[] = {
+      {none, -1, 0, 0},
+      {SDL_CONTROLLER_BUTTON_A, -1, 0, lib::kPadButton1},
+      {SDL_CONTROLLER_BUTTON_B, -1, 0, lib::kPadButton2},
+      {SDL_CONTROLLER_BUTTON_X, -1, 0, lib::kPadButton3},
+      {SDL_CONTROLLER_BUTTON_Y, -1, 0, lib::kPadButton4},
+      {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, -1, 0, lib::kPadButton5},
+      {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, -1, 0, 0},
+      {SDL_CONTROLLER_BUTTON_DPAD_UP, -1, 0, lib::kPadUp},
+      {SDL_CONTROLLER_BUTTON_DPAD_LEFT, -1, 0, lib::kPadLeft},
+      {none, SDL_CONTROLLER_AXIS_LEFTX, 32767, lib::kPadRight},
+      {none, SDL_CONTROLLER_AXIS_LEFTX, 3000, 0},
+      {none, SDL_CONTROLLER_AXIS_LEFTY, -32768, lib::kPadUp},
+      {none, SDL_CONTROLLER_AXIS_RIGHTX, 32767, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(padWith(c.button, c.axis, c.value), c.bits) << "button " << c.button << " axis " << c.axis;
+  EXPECT_EQ(lib::padState(0x1000), 0) << "the keyboard alone leaves the controller out";
+
+  padWith(SDL_CONTROLLER_BUTTON_A, -1, 0);
+  SDL_JoystickClose(stick);
+  ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+  EXPECT_EQ(lib::padState(lib::kPadFirstWithKeyboard), 0) << "pulled out";
+
+  const int again = SDL_JoystickAttachVirtualEx(&desc);
+  ASSERT_GE(again, 0);
+  stick = SDL_JoystickOpen(again);
+  EXPECT_EQ(padWith(SDL_CONTROLLER_BUTTON_Y, -1, 0), lib::kPadButton4) << "plugged in again";
+  SDL_JoystickClose(stick);
+  SDL_JoystickDetachVirtual(again);
+  EXPECT_EQ(lib::padState(lib::kPadFirstWithKeyboard), 0);
+  SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+}
+
 TEST(Clock, CountsIn31BitsAndSleepsMoveTheSetClock) {
   lib::testing::takeSleeps();
   lib::testing::setClock(INT_MAX - 2);
