@@ -3,6 +3,7 @@
 // and on hidden solids.
 #include "tools/stageplan/measure.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/stageplan/sim.h"
@@ -29,7 +30,8 @@ std::vector<int> gapStage(int floorCode, int gap, int rise) {
 // Runs right from the start, takes off at the last moment on the ledge and
 // holds the jump; true when the player lands beyond the gap.
 bool clears(int floorCode, int gap, int rise, bool dash) {
-  World world = makeWorld(gapStage(floorCode, gap, rise));
+  Sim sim(gapStage(floorCode, gap, rise));
+  World world = sim.start();
   const int run = kRight | (dash ? kDash : 0);
   const int edge = 41 * kCellSize;  // the ledge's right edge, world x
   bool airborne = false;
@@ -38,7 +40,7 @@ bool clears(int floorCode, int gap, int rise, bool dash) {
     // Take off when the next frame would carry the box's left edge past the ledge.
     if (!airborne && world.worldX() + world.player.vx + 1 >= edge) mask |= kJump;
     if (airborne) mask |= kJump;
-    step(world, mask);
+    sim.step(world, mask);
     if (mask & kJump) airborne = true;
     if (world.worldY() > 22 * kCellSize) return false;  // fell into the gap
     if (airborne && world.player.onGround && world.worldX() > edge) return true;
@@ -50,11 +52,12 @@ bool clears(int floorCode, int gap, int rise, bool dash) {
 
 void measureJumps() {
   // Height of a standing jump held to its top.
-  World world = makeWorld(gapStage(kTileBlock, 0, 0));
-  for (int i = 0; i < 5; ++i) step(world, 0);
+  Sim sim(gapStage(kTileBlock, 0, 0));
+  World world = sim.start();
+  for (int i = 0; i < 5; ++i) sim.step(world, 0);
   int ground = world.worldY(), top = ground;
   for (int i = 0; i < 60; ++i) {
-    step(world, kJump);
+    sim.step(world, kJump);
     top = std::min(top, world.worldY());
   }
   std::printf("standing jump rises %d pixels\n", ground - top);

@@ -4,33 +4,45 @@
 
 namespace stageplan {
 
-namespace {
-void scroll(World& world) {
-  const int dx = world.player.x - 320;
-  const int dy = world.player.y - 190;
-  for (Cell& cell : world.grid) {
-    cell.x -= dx;
-    cell.y -= dy;
-  }
-  world.player.x -= dx;
-  world.player.y -= dy;
+Sim::Sim(const std::vector<int>& codes) {
+  for (int i = 0; i < kGridCells; ++i) grid_[i].code = i < static_cast<int>(codes.size()) ? codes[i] : 0;
 }
-}  // namespace
 
-World makeWorld(const std::vector<int>& codes) {
+World Sim::start() const {
   World world;
   for (int i = 0; i < kGridCells; ++i) {
-    Cell& cell = world.grid[i];
-    cell.x = kCellSize * (i % kGridColumns);
-    cell.y = kCellSize * (i / kGridColumns);
-    cell.code = i < static_cast<int>(codes.size()) ? codes[i] : 0;
-    if (cell.code == kTilePlayerStart) {
-      world.player.x = cell.x;
-      world.player.y = cell.y;
+    if (grid_[i].code == kTilePlayerStart) {
+      world.player.x = kCellSize * (i % kGridColumns);
+      world.player.y = kCellSize * (i / kGridColumns);
     }
   }
-  // As after a stage load: the camera moves only with the first play frame.
   return world;
+}
+
+bool Sim::step(World& world, int mask) {
+  // The tile collision reads the first cell and the 5 x 5 cells around the
+  // player's box; put those where the camera has them.
+  auto place = [&](int row, int column) {
+    Cell& cell = grid_[cellIndex(row, column)];
+    cell.x = world.originX + kCellSize * column;
+    cell.y = world.originY + kCellSize * row;
+  };
+  place(0, 0);
+  const int row = (world.player.y - world.originY) / kCellSize;
+  const int column = (world.player.x - world.originX) / kCellSize;
+  for (int r = row - 1; r <= row + 3; ++r)
+    for (int c = column - 1; c <= column + 3; ++c)
+      if (r >= 0 && r < kGridRows && c >= 0 && c < kGridColumns) place(r, c);
+  world.player.mask = mask;
+  const bool door = world.player.move(grid_) == 1;
+  // The camera.
+  const int dx = world.player.x - 320;
+  const int dy = world.player.y - 190;
+  world.originX -= dx;
+  world.originY -= dy;
+  world.player.x -= dx;
+  world.player.y -= dy;
+  return door;
 }
 
 std::vector<int> readStageFile(const std::string& path) {
@@ -40,13 +52,6 @@ std::vector<int> readStageFile(const std::string& path) {
   while (codes.size() < static_cast<size_t>(kGridCells) && in >> v) codes.push_back(v);
   if (codes.size() != static_cast<size_t>(kGridCells)) codes.clear();
   return codes;
-}
-
-bool step(World& world, int mask) {
-  world.player.mask = mask;
-  bool door = world.player.move(world.grid) == 1;
-  scroll(world);
-  return door;
 }
 
 }  // namespace stageplan

@@ -33,23 +33,32 @@ class Body : public Object {
   int mask = 0;
 };
 
+// Where things stand: the player on screen and the screen position of the
+// grid's first cell (the camera).
 struct World {
-  Grid grid{};
   Body player;
-  // Where the grid's first cell is on screen: world x = screen x - originX.
-  int originX() const { return grid[0].x; }
-  int originY() const { return grid[0].y; }
-  int worldX() const { return player.x - originX(); }
-  int worldY() const { return player.y - originY(); }
+  int originX = 0;
+  int originY = 0;
+  int worldX() const { return player.x - originX; }
+  int worldY() const { return player.y - originY; }
 };
 
-// A grid of the given codes (row-major, 3000) with the player at the start cell
-// (code 4), laid out as a stage load leaves it.
-World makeWorld(const std::vector<int>& codes);
+// A stage's tile codes, stepped through with any number of Worlds. Only the
+// cells that the tile collision reads are put on screen for each step.
+class Sim {
+ public:
+  explicit Sim(const std::vector<int>& codes);
+  // The player at the start cell (code 4), laid out as a stage load leaves it.
+  World start() const;
+  // One play frame of the player with this pad mask; true when it met a door.
+  bool step(World& world, int mask);
+  int code(int row, int column) const { return grid_[cellIndex(row, column)].code; }
+
+ private:
+  Grid grid_{};
+};
+
 // Reads a stage file of 3000 integers; empty on failure.
 std::vector<int> readStageFile(const std::string& path);
-
-// One play frame of the player with this pad mask; true when it met a door.
-bool step(World& world, int mask);
 
 }  // namespace stageplan
