@@ -20,7 +20,8 @@ using namespace stageplan;
 namespace {
 
 constexpr long kPlanBudget = 2000000;
-constexpr long kEscapeBudget = 1000000;
+constexpr long kExploreBudget = 1000000;
+constexpr long kEscapePlanBudget = 200000;
 
 int plan(const std::vector<int>& codes, const char* stagePath, const char* replayPath) {
   Sim sim(codes);
@@ -60,7 +61,7 @@ int show(const std::vector<int>& codes, const char* replayPath) {
 
 int escapes(const std::vector<int>& codes, const char* stagePath) {
   Sim sim(codes);
-  std::vector<World> places = standingPlaces(sim, kEscapeBudget);
+  std::vector<World> places = standingPlaces(sim, kExploreBudget);
   if (places.empty()) {
     std::fprintf(stderr, "%s: the stage is too large to explore\n", stagePath);
     return 1;
@@ -71,7 +72,7 @@ int escapes(const std::vector<int>& codes, const char* stagePath) {
   int stuck = 0;
   for (const World& place : places) {
     if (escaped.count(cellOf(place))) continue;
-    Script script = planToDoor(sim, place, kEscapeBudget);
+    Script script = planToDoor(sim, place, kEscapePlanBudget);
     if (script.empty()) {
       ++stuck;
       std::printf("%s: no way to a door from row %d, column %d\n", stagePath, cellOf(place).first,
