@@ -12,6 +12,7 @@
 
 #include "platform/library.h"
 #include "platform/testing.h"
+#include "support/grid_builder.h"
 
 namespace play_fixture {
 
@@ -83,17 +84,13 @@ void writeSolidPng(const std::string& path, int width, int height, std::uint32_t
            std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xff000000u | rgb));
 }
 
-void writeStage(const std::string& path, const std::vector<std::string>& rows) {
+void writeStage(const std::string& path, const std::vector<std::string>& picture) {
   makeParents(path);
+  const Grid grid = buildGrid(picture);
   std::ofstream out(path);
-  for (int r = 0; r < 30; ++r) {
-    for (int c = 0; c < 100; ++c) {
-      int code = 0;
-      if (r < static_cast<int>(rows.size()) && c < static_cast<int>(rows[r].size()) &&
-          rows[r][c] != '.') {
-        code = rows[r][c] - '0';
-      }
-      out << code << (c == 99 ? '\n' : ' ');
+  for (int r = 0; r < kGridRows; ++r) {
+    for (int c = 0; c < kGridColumns; ++c) {
+      out << grid[cellIndex(r, c)].code << (c == kGridColumns - 1 ? '\n' : ' ');
     }
   }
 }

@@ -37,9 +37,8 @@ void writePng(const std::string& path, int width, int height,
 // A PNG of one opaque colour.
 void writeSolidPng(const std::string& path, int width, int height, std::uint32_t rgb);
 
-// A stage file from up to 30 rows of characters, each a tile code digit
-// ('.' is 0); missing rows and columns are 0.
-void writeStage(const std::string& path, const std::vector<std::string>& rows);
+// A stage file from a picture in the characters of buildGrid.
+void writeStage(const std::string& path, const std::vector<std::string>& picture);
 
 // Copies a file of tests/fixtures/play/ to `path`.
 void copyFixture(const std::string& name, const std::string& path);
