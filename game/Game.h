@@ -24,6 +24,8 @@ class Game {
   bool frame();
   // The whole program: start-up, then frames until the loop ends; -1 or 0.
   int run();
+  // The current screen's work for one frame; may change `screen`.
+  void runScreen();
 
   std::unique_ptr<Stage> stage;
   std::unique_ptr<TitleMenu> title;
