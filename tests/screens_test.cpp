@@ -52,17 +52,68 @@ TEST_F(Screens, TitleSelectionMovesOncePerPress) {
   }
 }
 
-// The title music's volume climbs by one a title frame up to 170 and stays.
-TEST_F(Screens, TitleMusicVolumeClimbsToItsLevel) {
+// "BEXO" at (40, 40) in white; the selected entry blue, the other white.
+TEST_F(Screens, TitleDrawsTheSelectedEntryInBlue) {
   TitleMenu title;
-  EXPECT_EQ(title.musicVolume, 170);
-  title.update();
-  EXPECT_EQ(title.musicVolume, 170);
-  title.musicVolume = 1;
-  title.update();
-  EXPECT_EQ(title.musicVolume, 2);
-  for (int i = 0; i < 300; ++i) title.update();
-  EXPECT_EQ(title.musicVolume, 170);
+  struct Case {
+    int pad;
+    bool startBlue;
+  };
+  const Case cases[] = {{0, true}, {D, false}, {0, false}, {U, true}};
+  for (const Case& c : cases) {
+    lib::testing::scriptPad(c.pad);
+    lib::clearScreen();
+    title.update();
+    EXPECT_EQ(brightest(40, 40, 100, 62, 16), 255);
+    EXPECT_EQ(brightest(40, 40, 100, 62, 0), 255);
+    EXPECT_EQ(brightest(0, 0, 40, 480, 0), 0);
+    const int startRed = brightest(100, 100, 160, 122, 16);
+    const int exitRed = brightest(100, 140, 160, 162, 16);
+    EXPECT_EQ(brightest(100, 100, 160, 122, 0), 255);
+    EXPECT_EQ(brightest(100, 140, 160, 162, 0), 255);
+    EXPECT_EQ(startRed, c.startBlue ? 0 : 255);
+    EXPECT_EQ(exitRed, c.startBlue ? 255 : 0);
+  }
+}
+
+// The expected pulse level of frame n (from 1) of a screen since program start.
+int pulseLevel(int n) {
+  const int inCycle = (n - 1) % 52;
+  if (inCycle < 25) return inCycle + 1;
+  if (inCycle < 51) return 50 - inCycle;
+  return 0;
+}
+
+// "push A or Z" on the game-over screen in the greys 10, 20, ..., 250, 250,
+// 240, ..., 0, 0, 10, ...; "Game Over" white above it.
+TEST_F(Screens, GameOverTextPulsesInGrey) {
+  for (int n = 1; n <= 60; ++n) {
+    lib::clearScreen();
+    drawGameOver();
+    EXPECT_EQ(brightest(270, 230, 370, 250, 8), 255) << "frame " << n;
+    EXPECT_EQ(brightest(340, 252, 480, 272, 8), 10 * pulseLevel(n)) << "frame " << n;
+  }
+}
+
+// On the clear screen the image is opaque in every frame, the text's opacity
+// pulses, and no blending is left in force afterwards.
+TEST_F(Screens, ClearTextPulsesInOpacity) {
+  play_fixture::ScratchDir scratch;
+  play_fixture::writeSolidPng("clear.png", 64, 64, 0x306090);
+  ClearScreen withImage;
+  withImage.clearImage = lib::loadImage("clear.png", 0);
+  ClearScreen withoutImage;
+  for (int n = 1; n <= 60; ++n) {
+    lib::clearScreen();
+    withoutImage.draw();
+    EXPECT_EQ(brightest(340, 340, 480, 362, 8), 10 * pulseLevel(2 * n - 1)) << "frame " << n;
+    lib::drawBox(0, 0, 10, 10, lib::colour(200, 100, 50), 1);
+    EXPECT_EQ(play_fixture::rgb(5, 5), 0xc86432u);
+
+    lib::clearScreen();
+    withImage.draw();
+    EXPECT_EQ(play_fixture::rgb(30, 30), 0x306090u) << "frame " << n;
+  }
 }
 
 }  // namespace
