@@ -148,26 +148,33 @@ TEST(Walking, InTheAirSpeedGrowsByFifteenHundredthsAFrame) {
 TEST(Walking, FrictionAloneStopsTheBoxAfterTwentySixFrames) {
   struct Case {
     const char* name;
-    int right, left;
+    int direction;    // +1 walking right first, -1 left
+    int right, left;  // then held
   };
-  for (const Case& c : {Case{"released", 0, 0}, Case{"both held", 1, 1}}) {
+  const Case cases[] = {
+      {"right, released", 1, 0, 0},
+      {"right, both held", 1, 1, 1},
+      {"left, released", -1, 0, 0},
+  };
+  for (const Case& c : cases) {
     const Grid grid = hiddenFloor(5);
-    Steered box = standingOn(grid, 100);
-    box.keys.right = 1;
+    Steered box = standingOn(grid, 1000);
+    box.keys.right = c.direction > 0;
+    box.keys.left = c.direction < 0;
     for (int frame = 0; frame < 13; ++frame) box.move(grid);
-    ASSERT_NEAR(box.vx, 4.05, 1e-6);
+    ASSERT_NEAR(box.vx, 4.05 * c.direction, 1e-6);
     box.keys.right = c.right;
     box.keys.left = c.left;
     std::vector<float> speeds;
     for (int frame = 0; frame < 26; ++frame) {
       box.move(grid);
-      speeds.push_back(box.vx);
+      speeds.push_back(box.vx * static_cast<float>(c.direction));
     }
     EXPECT_NEAR(speeds[0], 3.90, 1e-5) << c.name;
     EXPECT_NEAR(speeds[1], 3.75, 1e-5) << c.name;
     EXPECT_NEAR(speeds[24], 0.30, 1e-5) << c.name;
     EXPECT_EQ(speeds[25], 0.0f) << c.name;
-    EXPECT_EQ(box.facing, 1) << c.name;  // a speed of 0 leaves the facing alone
+    EXPECT_EQ(box.facing, c.direction) << c.name;  // a speed of 0 leaves the facing alone
   }
 }
 
