@@ -100,3 +100,17 @@ TEST_F(PlayerInput, StartValues) {
   EXPECT_EQ(player.vx, 0.0f);
   EXPECT_EQ(player.topSpeed, 4.0f);
 }
+
+TEST_F(PlayerInput, TakeOffPlaysTheJumpSoundOnce) {
+  Player player;
+  player.jumpSound = lib::loadSound("set/soundData/ジャンプ音６.ogg", 3, -1);
+  if (player.jumpSound == -1) GTEST_SKIP() << "this build of the library decodes no sound";
+  player.onJump();
+  const lib::testing::SoundState sound = lib::testing::soundState(player.jumpSound);
+  int playing = 0;
+  for (const lib::testing::BufferState& buffer : sound.buffers) {
+    playing += buffer.playing ? 1 : 0;
+    EXPECT_FALSE(buffer.looping);
+  }
+  EXPECT_EQ(playing, 1);
+}
