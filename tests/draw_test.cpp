@@ -211,4 +211,31 @@ TEST_F(StageDraw, EmptyStageDrawsOnlyTheGauge) {
   EXPECT_EQ(rgb(600, 470), 0xff64ffu);
 }
 
+// Later parts cover earlier ones: the enemies cover the player, the coins
+// cover both, and the gauge covers everything in the bottom 50 rows.
+TEST_F(StageDraw, LaterPartsCoverEarlierOnes) {
+  for (int i = 0; i < 3; ++i) {
+    play_fixture::writeSolidPng("set/stageData/1yen/" + std::to_string(i) + ".png", 40, 40, 0xc03030);
+  }
+  loadWalkImages();
+  const int coin = loadSolid("coin.png", 40, 40, 0xffd700);
+  stage->player.x = 300;
+  stage->player.y = 400;  // its lower half lies under the gauge's band
+  struct Case {
+    bool enemy, coin;
+    std::uint32_t seen;
+  };
+  const Case cases[] = {{false, false, walkColour(0)}, {true, false, 0xc03030}, {true, true, 0xffd700},
+                        {false, true, 0xffd700}};
+  for (const Case& c : cases) {
+    stage->enemies.clear();
+    stage->items.clear();
+    if (c.enemy) stage->enemies.append(std::make_unique<Enemy>(300, 400));
+    if (c.coin) stage->items.append(std::make_unique<Item>(Item{300, 400, 40, 40, 5, coin}));
+    drawFrame();
+    EXPECT_EQ(rgb(320, 415), c.seen) << c.enemy << c.coin;
+    EXPECT_EQ(rgb(320, 432), 0xff64ffu) << c.enemy << c.coin;
+  }
+}
+
 }  // namespace

@@ -196,13 +196,16 @@ TEST_F(FrameLoop, StartBeginsAGameKeepingTheYen) {
   EXPECT_EQ(game.stage->player.yen, 35);
 }
 
-// Choosing "exit" ends the loop in that frame: no pause, no rate text, no flip.
+// Choosing "exit" ends the loop in that frame: no pause, no rate text, no
+// flip. Down and the button in one frame: the selection moves first, so the
+// press acts on "exit".
 TEST_F(FrameLoop, ExitEndsTheLoopWithoutFinishingTheFrame) {
-  EXPECT_EQ(screensFor({0, lib::kPadDown, 0}), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(screensFor({0, 0}), (std::vector<int>{0, 0}));
   lib::testing::takeSleeps();
-  lib::testing::scriptPad(B);
+  lib::testing::scriptPad(lib::kPadDown | B);
   EXPECT_FALSE(game.frame());
   EXPECT_EQ(game.screen, kScreenEnd);
+  EXPECT_EQ(game.title->selection, 1);
   EXPECT_TRUE(lib::testing::takeSleeps().empty());
   // The title was drawn ("start" in white), the rate text was not.
   EXPECT_GT(brightest(100, 100, 160, 120, 16), 200);
