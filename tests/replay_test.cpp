@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/Game.h"
 #include "game/RunState.h"
 #include "game/Stage.h"
 #include "platform/library.h"
@@ -27,6 +28,10 @@ std::vector<std::pair<int, int>> readReplay(const std::string& path) {
   return runs;
 }
 
+std::vector<std::pair<int, int>> replayOf(int stage) {
+  return readReplay(std::string(BEXO_SOURCE_DIR) + "/tests/replays/stage" + std::to_string(stage) + ".txt");
+}
+
 class Replay : public ::testing::TestWithParam<int> {
  protected:
   void TearDown() override { lib::testing::unscriptPad(); }
@@ -40,7 +45,7 @@ TEST_P(Replay, ReachesTheDoorWithHealthLeft) {
   runState().stageNumber = number;
   stage->loadStage("stageData", std::to_string(number));
 
-  const auto runs = readReplay(std::string(BEXO_SOURCE_DIR) + "/tests/replays/stage" + std::to_string(number) + ".txt");
+  const auto runs = replayOf(number);
   ASSERT_FALSE(runs.empty());
   int scripted = 0;
   for (auto [frames, mask] : runs) scripted += frames;
@@ -64,5 +69,46 @@ TEST_P(Replay, ReachesTheDoorWithHealthLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, Replay, ::testing::Values(1, 2, 3, 4, 5));
+
+// The whole shipped game from the title: the five replays one after another,
+// each stage faded in after the door before it, end on the clear screen, and
+// the first button leads back to the title.
+TEST(ReplayGame, TitleThroughAllFiveStagesToTheClearScreen) {
+  resetRunState();
+  lib::testing::useHeadless();
+  lib::testing::setClock(1000);
+  lib::testing::seedRandom(kSeed);
+  lib::testing::scriptPad(0);
+  Game game;
+  ASSERT_EQ(game.startUp(), 0);
+  auto step = [&](int pad) {
+    lib::testing::scriptPad(pad);
+    return game.frame();
+  };
+  ASSERT_TRUE(step(0));
+  ASSERT_TRUE(step(lib::kPadButton1));  // "start"
+  ASSERT_EQ(game.screen, kScreenPlay);
+
+  for (int number = 1; number <= 5; ++number) {
+    SCOPED_TRACE(number);
+    ASSERT_EQ(runState().stageNumber, number);
+    for (auto [frames, mask] : replayOf(number)) {
+      for (int i = 0; i < frames && runState().playRunning == 1; ++i) ASSERT_TRUE(step(mask));
+    }
+    ASSERT_EQ(game.screen, kScreenPlay);
+    ASSERT_EQ(runState().playRunning, 0) << "the door was not reached";
+    EXPECT_GT(game.stage->player.health, 0);
+    // Nothing held while the stage fades out and the next one fades in.
+    for (int t = 2; t <= 255 && game.screen == kScreenPlay; ++t) ASSERT_TRUE(step(0));
+    if (number < 5) {
+      EXPECT_EQ(runState().playRunning, 1);
+    }
+  }
+  EXPECT_EQ(game.screen, kScreenClear);
+  EXPECT_EQ(runState().stageNumber, 1);
+  ASSERT_TRUE(step(0));
+  ASSERT_TRUE(step(lib::kPadButton1));
+  EXPECT_EQ(game.screen, kScreenTitle);
+}
 
 }  // namespace

@@ -23,9 +23,15 @@ constexpr long kPlanBudget = 2000000;
 constexpr long kExploreBudget = 1000000;
 constexpr long kEscapePlanBudget = 200000;
 
+// Frames of no input at the head of every replay: the player comes to rest at
+// the start whether the stage was just loaded or faded in after a door.
+constexpr int kSettleFrames = 30;
+
 int plan(const std::vector<int>& codes, const char* stagePath, const char* replayPath) {
   Sim sim(codes);
-  Script script = planToDoor(sim, sim.start(), kPlanBudget);
+  World settled = sim.start();
+  for (int i = 0; i < kSettleFrames; ++i) sim.step(settled, 0);
+  Script script = planToDoor(sim, settled, kPlanBudget);
   if (script.empty()) {
     std::fprintf(stderr, "%s: no way to the door found\n", stagePath);
     return 1;
@@ -33,8 +39,10 @@ int plan(const std::vector<int>& codes, const char* stagePath, const char* repla
   int frames = 0;
   for (auto [n, mask] : script) frames += n;
   std::ofstream out(replayPath);
-  out << scriptText(withFire(script));
-  std::printf("%s: door reached in %d frames\n", stagePath, frames);
+  Script replay = withFire(script);
+  replay.insert(replay.begin(), {kSettleFrames, 0});
+  out << scriptText(replay);
+  std::printf("%s: door reached in %d frames after %d at rest\n", stagePath, frames, kSettleFrames);
   return out ? 0 : 1;
 }
 
