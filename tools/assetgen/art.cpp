@@ -80,21 +80,19 @@ Image walkFrame(const SpriteSheet& sprites, int number) {
   Image frame(body.width(), body.height());
   const Rgba nearLeg = sprites.colour('n');
   const Rgba farLeg = mix(nearLeg, sprites.colour('k'), 0.5);
-  if (number <= 1) {
-    drawLeg(frame, sprites, 11.0, 31, 0.0, 0, farLeg);
-    drawLeg(frame, sprites, 8.0, 31, 0.0, 0, nearLeg);
-    frame.draw(body, 0, 0);
-    return frame;
-  }
-  // Thirteen images make one stride; the foot moving forward (to the left) is lifted.
-  double phase = 2.0 * kPi * (number - 2) / 13.0;
-  int bob = std::fabs(std::sin(phase)) < 0.35 ? 1 : 0;
-  auto liftOf = [](double c) { return c > 0.75 ? 2 : (c > 0.25 ? 1 : 0); };
-  double nearForward = std::sin(phase);
-  double farForward = std::sin(phase + kPi);
-  drawLeg(frame, sprites, 10.0, 31 - bob, -4.0 * farForward, liftOf(std::cos(phase + kPi)), farLeg);
-  drawLeg(frame, sprites, 9.0, 31 - bob, -4.0 * nearForward, liftOf(std::cos(phase)), nearLeg);
-  frame.draw(body, 0, -bob);
+  // The game shows the images 2, 3, ..., 14, 1, 2, ... while the player walks,
+  // so image 1, the standing pose, is also the first step of the stride: the
+  // legs side by side, both feet down. The foot swinging forward (to the left)
+  // is lifted between, and the body sinks a pixel when the legs are furthest apart.
+  const double phase = 2.0 * kPi * (number - 1) / kWalkImages;
+  auto liftOf = [](double angle) {
+    double swing = std::cos(angle) * std::min(1.0, 3.0 * std::fabs(std::sin(angle)));
+    return swing > 0.5 ? 1 : 0;
+  };
+  const int sink = std::fabs(std::sin(phase)) > 0.9 ? 1 : 0;
+  drawLeg(frame, sprites, 10.0, 31 + sink, -4.0 * std::sin(phase + kPi), liftOf(phase + kPi), farLeg);
+  drawLeg(frame, sprites, 9.0, 31 + sink, -4.0 * std::sin(phase), liftOf(phase), nearLeg);
+  frame.draw(body, 0, sink);
   return frame;
 }
 

@@ -11,7 +11,9 @@ namespace assetgen {
 // Pictures are designed at half size and doubled on output.
 constexpr int kPixelScale = 2;
 
-// Walk image `number` (1 standing, 2 to 14 one walk cycle) at design size.
+// Walk image `number` of kWalkImages (1 standing, which also begins the stride)
+// at design size.
+constexpr int kWalkImages = 14;
 Image walkFrame(const SpriteSheet& sprites, int number);
 
 // A picture description (background or full screen): see tools/assets/pictures/README.

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     savePicture(sprites.sprite("door"), stageData / "door.png");
     for (int i = 0; i < 3; ++i)
       savePicture(sprites.sprite("enemy" + std::to_string(i)), stageData / "1yen" / (std::to_string(i) + ".png"));
-    for (int i = 1; i <= 14; ++i)
+    for (int i = 1; i <= kWalkImages; ++i)
       savePicture(walkFrame(sprites, i),
                   stageData / "qupri_walk@14fps" / ("qupri_walk_" + std::to_string(i) + ".png"));
     for (int i = 1; i <= 5; ++i) {
