@@ -49,6 +49,7 @@ struct BufferState {
   bool playing = false;
   bool looping = false;
   int volume = 0;            // the 0..255 volume taken when the buffer started
+  float gain = 0.0f;         // the factor that volume mixes at
   long position = 0;         // frames played
 };
 struct SoundState {
@@ -61,8 +62,9 @@ struct SoundState {
 };
 SoundState soundState(int sound);
 
-// Stops the audio device's callback and mixes `frames` stereo frames
-// (44100 Hz, signed 16 bit) by hand, returning them interleaved.
+// Stops the audio device's callback for good (it plays silence from then on)
+// and mixes `frames` stereo frames (44100 Hz, signed 16 bit) by hand,
+// returning them interleaved. mixFrames(0) only stops the callback.
 std::vector<std::int16_t> mixFrames(int frames);
 
 }  // namespace lib::testing

@@ -1,0 +1,422 @@
+#include "platform/sound_ogg.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+namespace lib::detail {
+
+namespace {
+
+// Sensible limits for a game's sound: anything outside is refused, so a
+// damaged header cannot ask for absurd amounts of memory or time.
+constexpr int kMinRate = 1000, kMaxRate = 192000;
+constexpr int kMaxChannels = 8;
+constexpr long kLongestSeconds = 24L * 60 * 60;
+constexpr long kChunkFrames = 4096;
+
+// ---- page check ---------------------------------------------------------------
+
+std::uint32_t pageCrc(const unsigned char* page, std::size_t size) {
+  static const auto table = [] {
+    std::vector<std::uint32_t> t(256);
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t r = i << 24;
+      for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
+      t[i] = r;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    // The checksum field itself (bytes 22..25) counts as zero.
+    const unsigned char byte = (i >= 22 && i < 26) ? 0 : page[i];
+    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+  }
+  return crc;
+}
+
+// ---- reading from memory -------------------------------------------------------
+
+struct Bytes {
+  std::vector<unsigned char> data;
+  std::size_t pos = 0;
+};
+
+size_t readBytes(void* dst, size_t size, size_t count, void* source) {
+  auto* b = static_cast<Bytes*>(source);
+  if (size == 0) return 0;
+  const size_t left = b->data.size() - b->pos;
+  const size_t items = std::min(count, left / size);
+  std::memcpy(dst, b->data.data() + b->pos, items * size);
+  b->pos += items * size;
+  return items;
+}
+
+int seekBytes(void* source, ogg_int64_t offset, int whence) {
+  auto* b = static_cast<Bytes*>(source);
+  const auto size = static_cast<ogg_int64_t>(b->data.size());
+  ogg_int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(b->pos);
+  else if (whence == SEEK_END) base = size;
+  else if (whence != SEEK_SET) return -1;
+  if (offset < -base || offset > size - base) return -1;
+  b->pos = static_cast<std::size_t>(base + offset);
+  return 0;
+}
+
+long tellBytes(void* source) { return static_cast<long>(static_cast<Bytes*>(source)->pos); }
+
+// A tag's value: decimal digits only, within a long.
+bool parseCount(const char* text, std::size_t length, long& value) {
+  if (length == 0 || length > 18) return false;
+  long v = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  value = v;
+  return true;
+}
+
+// Finds "NAME=" (any case) among the comments; true when present, with the
+// value parsed into `value` when it is a valid count (else `value` stays -1).
+bool findTag(const vorbis_comment* vc, const char* name, long& value) {
+  value = -1;
+  if (!vc) return false;
+  const std::size_t nameLength = std::strlen(name);
+  bool found = false;
+  for (int i = 0; i < vc->comments; ++i) {
+    const char* c = vc->user_comments[i];
+    const int length = vc->comment_lengths[i];
+    if (!c || length < 0 || static_cast<std::size_t>(length) <= nameLength || c[nameLength] != '=') continue;
+    bool same = true;
+    for (std::size_t k = 0; k < nameLength && same; ++k)
+      same = std::toupper(static_cast<unsigned char>(c[k])) == name[k];
+    if (!same) continue;
+    found = true;
+    long v = 0;
+    if (parseCount(c + nameLength + 1, static_cast<std::size_t>(length) - nameLength - 1, v)) value = v;
+  }
+  return found;
+}
+
+// ---- setup header check ------------------------------------------------------------
+
+int bitsFor(long v) {
+  int bits = 0;
+  while (v > 0) {
+    ++bits;
+    v >>= 1;
+  }
+  return bits;
+}
+
+// The greatest r with r^dims <= entries.
+long lookup1Values(long entries, long dims) {
+  long r = static_cast<long>(std::floor(std::pow(static_cast<double>(entries), 1.0 / dims)));
+  const auto fits = [&](long base) {
+    double p = 1;
+    for (long i = 0; i < dims && p <= entries; ++i) p *= base;
+    return p <= entries;
+  };
+  while (r > 0 && !fits(r)) --r;
+  while (fits(r + 1)) ++r;
+  return r;
+}
+
+// The codebooks at the start of a setup header, read as far as needed to
+// refuse the ones the decoder would trip over: a codebook without dimensions,
+// or whose code lengths do not make a whole prefix code, is left empty by the
+// decoder, which then divides by its zero dimension while decoding audio.
+bool codebooksSane(unsigned char* packet, long bytes) {
+  if (bytes < 7 || packet[0] != 5 || std::memcmp(packet + 1, "vorbis", 6) != 0) return false;
+  oggpack_buffer b;
+  oggpack_readinit(&b, packet + 7, static_cast<int>(bytes - 7));
+  const long totalBits = (bytes - 7) * 8;
+  const long books = oggpack_read(&b, 8) + 1;
+  for (long book = 0; book < books; ++book) {
+    if (oggpack_read(&b, 24) != 0x564342) return false;
+    const long dims = oggpack_read(&b, 16);
+    const long entries = oggpack_read(&b, 24);
+    if (dims < 1 || entries < 1) return false;
+    // Kraft sum of the used entries' lengths, in units of 2^-32.
+    constexpr std::uint64_t kWhole = std::uint64_t{1} << 32;
+    std::uint64_t kraft = 0;
+    long used = 0, lastLength = 0;
+    const auto use = [&](long length, long count) {
+      if (length < 1 || length > 32) return false;
+      kraft += static_cast<std::uint64_t>(count) << (32 - length);
+      used += count;
+      lastLength = length;
+      return kraft <= kWhole;
+    };
+    if (oggpack_read(&b, 1) == 0) {  // lengths one by one
+      const long sparse = oggpack_read(&b, 1);
+      for (long e = 0; e < entries; ++e)
+        if ((!sparse || oggpack_read(&b, 1) == 1) && !use(oggpack_read(&b, 5) + 1, 1)) return false;
+    } else {  // lengths in runs
+      long length = oggpack_read(&b, 5) + 1;
+      for (long e = 0; e < entries; ++length) {
+        const long run = oggpack_read(&b, bitsFor(entries - e));
+        if (run < 0 || (run > 0 && !use(length, run))) return false;
+        e += run;
+        if (e > entries) return false;
+      }
+    }
+    // A lone entry is coded in one bit; otherwise the code must be whole.
+    if (used == 1 ? lastLength != 1 : kraft != kWhole) return false;
+    const long lookup = oggpack_read(&b, 4);
+    if (lookup == 1 || lookup == 2) {
+      oggpack_read(&b, 32);
+      oggpack_read(&b, 32);
+      const long valueBits = oggpack_read(&b, 4) + 1;
+      oggpack_read(&b, 1);
+      const long long values = lookup == 1 ? lookup1Values(entries, dims) : static_cast<long long>(entries) * dims;
+      const long long skip = values * valueBits;
+      if (skip > totalBits - oggpack_bits(&b)) return false;
+      oggpack_adv(&b, static_cast<int>(skip));
+    } else if (lookup != 0) {
+      return false;
+    }
+    if (oggpack_bits(&b) > totalBits) return false;
+  }
+  return true;
+}
+
+// Checks the setup header of every Vorbis stream in the file.
+bool setupHeadersSane(const std::vector<unsigned char>& file) {
+  struct Stream {
+    int serial;
+    ogg_stream_state state;
+    int packets;
+    bool vorbis;
+  };
+  std::vector<Stream> streams;
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
+  bool sane = buffer != nullptr;
+  if (sane) {
+    std::memcpy(buffer, file.data(), file.size());
+    ogg_sync_wrote(&sync, static_cast<long>(file.size()));
+  }
+  ogg_page page;
+  while (sane && ogg_sync_pageout(&sync, &page) == 1) {
+    const int serial = ogg_page_serialno(&page);
+    auto it = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) { return s.serial == serial; });
+    if (it == streams.end()) {
+      if (streams.size() >= 16) {
+        sane = false;
+        break;
+      }
+      streams.push_back(Stream{serial, {}, 0, false});
+      it = streams.end() - 1;
+      ogg_stream_init(&it->state, serial);
+    }
+    ogg_stream_pagein(&it->state, &page);
+    ogg_packet packet;
+    while (sane && it->packets < 3 && ogg_stream_packetout(&it->state, &packet) == 1) {
+      if (it->packets == 0)
+        it->vorbis = packet.bytes >= 7 && packet.packet[0] == 1 && std::memcmp(packet.packet + 1, "vorbis", 6) == 0;
+      else if (it->packets == 2 && it->vorbis)
+        sane = codebooksSane(packet.packet, packet.bytes);
+      ++it->packets;
+    }
+  }
+  for (auto& s : streams) ogg_stream_clear(&s.state);
+  ogg_sync_clear(&sync);
+  return sane;
+}
+
+}  // namespace
+
+bool oggPagesIntact(const unsigned char* data, std::size_t size) {
+  std::size_t pos = 0;
+  bool lastWasEnd = false;
+  while (pos < size) {
+    if (size - pos < 27 || std::memcmp(data + pos, "OggS", 4) != 0 || data[pos + 4] != 0) return false;
+    const std::size_t segments = data[pos + 26];
+    if (size - pos < 27 + segments) return false;
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i) body += data[pos + 27 + i];
+    const std::size_t pageSize = 27 + segments + body;
+    if (size - pos < pageSize) return false;
+    const std::uint32_t stored = data[pos + 22] | (data[pos + 23] << 8) | (data[pos + 24] << 16) |
+                                 (static_cast<std::uint32_t>(data[pos + 25]) << 24);
+    if (pageCrc(data + pos, pageSize) != stored) return false;
+    lastWasEnd = (data[pos + 5] & 0x04) != 0;
+    pos += pageSize;
+  }
+  return size > 0 && lastWasEnd;
+}
+
+void Resampler::reset(int sourceRate) {
+  *this = Resampler();
+  rate_ = sourceRate;
+}
+
+// ---- decoder ----------------------------------------------------------------------
+
+struct OggDecoder::Impl {
+  Bytes bytes;
+  OggVorbis_File file;
+  bool open = false;
+  ~Impl() {
+    if (open) ov_clear(&file);
+  }
+};
+
+std::unique_ptr<OggDecoder> OggDecoder::open(std::vector<unsigned char> bytes) {
+  if (!oggPagesIntact(bytes.data(), bytes.size()) || !setupHeadersSane(bytes)) return nullptr;
+  std::unique_ptr<OggDecoder> d(new OggDecoder());
+  d->impl_ = std::make_unique<Impl>();
+  d->impl_->bytes.data = std::move(bytes);
+  const ov_callbacks callbacks = {readBytes, seekBytes, nullptr, tellBytes};
+  if (ov_open_callbacks(&d->impl_->bytes, &d->impl_->file, nullptr, 0, callbacks) != 0) return nullptr;
+  d->impl_->open = true;
+  OggVorbis_File* vf = &d->impl_->file;
+  const vorbis_info* info = ov_info(vf, 0);
+  if (!info || info->rate < kMinRate || info->rate > kMaxRate || info->channels < 1 ||
+      info->channels > kMaxChannels)
+    return nullptr;
+  d->rate_ = static_cast<int>(info->rate);
+  d->channels_ = info->channels;
+  const ogg_int64_t total = ov_pcm_total(vf, -1);
+  if (total <= 0 || total > static_cast<ogg_int64_t>(kLongestSeconds) * d->rate_) return nullptr;
+  d->total_ = static_cast<long>(total);
+
+  long start = -1, length = -1;
+  const vorbis_comment* comments = ov_comment(vf, 0);
+  const bool hasStart = findTag(comments, "LOOPSTART", start);
+  const bool hasLength = findTag(comments, "LOOPLENGTH", length);
+  d->loopTagged_ = hasStart || hasLength;
+  d->loopStart_ = (start >= 0 && start < d->total_) ? start : 0;
+  d->loopEnd_ = (length > 0 && length <= d->total_ - d->loopStart_) ? d->loopStart_ + length : d->total_;
+  d->scratch_.resize(static_cast<std::size_t>(kChunkFrames) * d->channels_);
+  return d;
+}
+
+OggDecoder::~OggDecoder() = default;
+
+long OggDecoder::mixLength() const {
+  // Every source frame starts an output frame at rate / kMixRate steps.
+  return static_cast<long>((static_cast<long long>(total_) * kMixRate + rate_ - 1) / rate_);
+}
+
+long OggDecoder::read(std::int16_t* stereo, long frames) {
+  OggVorbis_File* vf = &impl_->file;
+  frames = std::min(frames, kChunkFrames);
+  constexpr int bigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    int link = 0;
+    const long got = ov_read(vf, reinterpret_cast<char*>(scratch_.data()),
+                             static_cast<int>(frames * channels_ * 2), bigEndian, 2, 1, &link);
+    if (got == OV_HOLE) continue;
+    if (got <= 0) return 0;
+    // A chained file whose later part changes format ends where it changes.
+    const vorbis_info* info = ov_info(vf, link);
+    if (!info || info->channels != channels_ || info->rate != rate_) return 0;
+    const long n = got / (2 * channels_);
+    const std::int16_t* s = scratch_.data();
+    for (long i = 0; i < n; ++i, s += channels_) {
+      stereo[2 * i] = s[0];
+      // Vorbis orders three and five or more channels left, centre, right.
+      const int right = channels_ == 1 ? 0 : (channels_ == 3 || channels_ >= 5) ? 2 : 1;
+      stereo[2 * i + 1] = s[right];
+    }
+    return n;
+  }
+  return 0;
+}
+
+bool OggDecoder::seek(long frame) { return ov_pcm_seek(&impl_->file, frame) == 0; }
+
+std::vector<std::int16_t> decodeWhole(OggDecoder& decoder) {
+  std::vector<std::int16_t> source(static_cast<std::size_t>(decoder.totalFrames()) * 2);
+  long have = 0;
+  while (have < decoder.totalFrames()) {
+    const long got = decoder.read(source.data() + 2 * have, decoder.totalFrames() - have);
+    if (got <= 0) break;
+    have += got;
+  }
+  if (have == 0) return {};
+  source.resize(static_cast<std::size_t>(have) * 2);
+  if (decoder.rate() == kMixRate) return source;
+
+  Resampler resampler;
+  resampler.reset(decoder.rate());
+  long next = 0;
+  auto pull = [&](Resampler::Frame& f) {
+    if (next >= have) return false;
+    f.left = source[2 * next];
+    f.right = source[2 * next + 1];
+    f.index = next++;
+    return true;
+  };
+  const long length = static_cast<long>((static_cast<long long>(have) * kMixRate + decoder.rate() - 1) /
+                                        decoder.rate());
+  std::vector<std::int16_t> out(static_cast<std::size_t>(length) * 2);
+  out.resize(static_cast<std::size_t>(resampler.produce(out.data(), length, pull)) * 2);
+  return out;
+}
+
+// ---- stream -------------------------------------------------------------------------
+
+OggStream::OggStream(std::unique_ptr<OggDecoder> decoder)
+    : decoder_(std::move(decoder)), chunk_(static_cast<std::size_t>(kChunkFrames) * 2) {
+  start(false);
+}
+
+void OggStream::start(bool looping) {
+  looping_ = looping;
+  resampler_.reset(decoder_->rate());
+  chunkFrames_ = chunkRead_ = 0;
+  decodePos_ = 0;
+  decoder_->seek(0);
+}
+
+bool OggStream::pull(Resampler::Frame& frame) {
+  if (chunkRead_ == chunkFrames_) {
+    const long end = looping_ ? decoder_->loopEnd() : decoder_->totalFrames();
+    if (looping_ && decodePos_ >= end) {
+      if (!decoder_->seek(decoder_->loopStart())) return false;
+      decodePos_ = decoder_->loopStart();
+    }
+    const long want = std::min(kChunkFrames, end - decodePos_);
+    const long got = want > 0 ? decoder_->read(chunk_.data(), want) : 0;
+    if (got <= 0) {
+      // The file gave out before its stated end: a looping stream that has
+      // got anywhere wraps from here, anything else ends.
+      if (!looping_ || decodePos_ <= decoder_->loopStart() || !decoder_->seek(decoder_->loopStart()))
+        return false;
+      decodePos_ = decoder_->loopStart();
+      const long again = decoder_->read(chunk_.data(), std::min(kChunkFrames, end - decodePos_));
+      if (again <= 0) return false;
+      chunkFrames_ = again;
+    } else {
+      chunkFrames_ = got;
+    }
+    chunkRead_ = 0;
+    decodePos_ += chunkFrames_;
+  }
+  frame.left = chunk_[2 * chunkRead_];
+  frame.right = chunk_[2 * chunkRead_ + 1];
+  frame.index = decodePos_ - chunkFrames_ + chunkRead_;
+  ++chunkRead_;
+  return true;
+}
+
+long OggStream::read(std::int16_t* out, long frames) {
+  return resampler_.produce(out, frames, [this](Resampler::Frame& f) { return pull(f); });
+}
+
+long OggStream::position() const {
+  return static_cast<long>(static_cast<long long>(resampler_.sourceIndex()) * kMixRate / decoder_->rate());
+}
+
+}  // namespace lib::detail

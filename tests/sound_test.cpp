@@ -1,0 +1,664 @@
+// The sound part of the library: loading Ogg Vorbis, the playback-buffer
+// rules, volumes, streaming with loop points and the mixer's output. The Ogg
+// files are made here with libvorbisenc; the expected samples come from
+// decoding the same file straight with libvorbisfile.
+#include <gtest/gtest.h>
+#include <ogg/ogg.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/library.h"
+#include "platform/testing.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+using Samples = std::vector<std::int16_t>;  // interleaved stereo
+using Tags = std::vector<std::pair<std::string, std::string>>;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A folder of its own under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/bexo-sound-XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TempDir() {
+    for (const auto& f : files_) std::remove(f.c_str());
+    rmdir(path_.c_str());
+  }
+  std::string write(const std::string& name, const Bytes& bytes) {
+    const std::string file = path_ + "/" + name;
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    files_.push_back(file);
+    return file;
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::string> files_;
+};
+
+void appendPage(Bytes& out, const ogg_page& page) {
+  out.insert(out.end(), page.header, page.header + page.header_len);
+  out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+// Encodes `frames` frames of `channels` channels; `wave(frame, channel)` gives
+// each sample in -1..1.
+Bytes encodeOgg(int rate, int channels, long frames, const std::function<float(long, int)>& wave,
+                const Tags& tags = {}, float quality = 0.3f) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  EXPECT_EQ(vorbis_encode_init_vbr(&vi, channels, rate, quality), 0);
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  for (const auto& [name, value] : tags) vorbis_comment_add_tag(&vc, name.c_str(), value.c_str());
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 1234);
+  ogg_packet header, comments, codebooks;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comments);
+  ogg_stream_packetin(&os, &codebooks);
+  Bytes out;
+  ogg_page page;
+  while (ogg_stream_flush(&os, &page)) appendPage(out, page);
+
+  long done = 0;
+  bool ended = false;
+  while (!ended) {
+    const long n = std::min(4096L, frames - done);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
+      for (long i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) buffer[c][i] = wave(done + i, c);
+      vorbis_analysis_wrote(&vd, static_cast<int>(n));
+      done += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_pageout(&os, &page)) {
+          appendPage(out, page);
+          if (ogg_page_eos(&page)) ended = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+// A tone with a little movement in it, different in each channel.
+std::function<float(long, int)> tone(int rate, float level) {
+  return [rate, level](long i, int c) {
+    const double t = static_cast<double>(i) / rate;
+    return static_cast<float>(level * std::sin(2 * kPi * (330 + 110 * c) * t + 0.5 * std::sin(2 * kPi * 3 * t)));
+  };
+}
+
+// The file decoded straight, as stereo frames at its own rate.
+Samples referenceDecode(const std::string& path) {
+  OggVorbis_File vf;
+  if (ov_fopen(path.c_str(), &vf) != 0) return {};
+  const int channels = ov_info(&vf, -1)->channels;
+  Samples out;
+  std::vector<std::int16_t> buffer(4096 * channels);
+  int link = 0;
+  const int bigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 1 : 0;
+  long got;
+  while ((got = ov_read(&vf, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size() * 2),
+                        bigEndian, 2, 1, &link)) > 0) {
+    for (long i = 0; i < got / (2 * channels); ++i) {
+      out.push_back(buffer[i * channels]);
+      out.push_back(buffer[i * channels + (channels > 1 ? 1 : 0)]);
+    }
+  }
+  ov_clear(&vf);
+  return out;
+}
+
+long framesOf(const Samples& s) { return static_cast<long>(s.size() / 2); }
+
+std::int16_t saturate(double v) { return static_cast<std::int16_t>(std::clamp(std::lrint(v), -32768L, 32767L)); }
+
+// Compares mixed frames with the expected ones and names the first difference.
+void expectFrames(const Samples& mixed, const Samples& expected, int tolerance = 0) {
+  ASSERT_EQ(mixed.size(), expected.size());
+  for (std::size_t i = 0; i < mixed.size(); ++i)
+    if (std::abs(mixed[i] - expected[i]) > tolerance) {
+      FAIL() << "frame " << i / 2 << " channel " << i % 2 << ": mixed " << mixed[i] << ", expected "
+             << expected[i];
+    }
+}
+
+// Half a second at the mixer's rate, held in memory.
+struct Effect {
+  TempDir dir;
+  std::string path;
+  Samples frames;
+  int handle = -1;
+  explicit Effect(float level = 0.3f) {
+    path = dir.write("effect.ogg", encodeOgg(44100, 2, 22050, tone(44100, level)));
+    frames = referenceDecode(path);
+    handle = lib::loadSound(path.c_str(), 3, -1);
+  }
+};
+
+std::vector<std::pair<bool, long>> buffersOf(int handle) {
+  std::vector<std::pair<bool, long>> out;
+  for (const auto& b : lib::testing::soundState(handle).buffers) out.emplace_back(b.playing, b.position);
+  return out;
+}
+
+// Every test starts with the device's callback stopped and no sound playing
+// (earlier tests in the same process may have left some looping).
+class Quiet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lib::testing::mixFrames(0);
+    for (int h = 0; lib::testing::soundState(h).valid; ++h) lib::stopSound(h);
+  }
+};
+using SoundLoad = Quiet;
+using SoundPlay = Quiet;
+using SoundStream = Quiet;
+
+// ---- loading -----------------------------------------------------------------------
+
+TEST_F(SoundLoad, HeldSoundMixesToExactlyItsDecodedFrames) {
+  Effect effect;
+  ASSERT_EQ(framesOf(effect.frames), 22050);
+  const auto state = lib::testing::soundState(effect.handle);
+  ASSERT_TRUE(state.valid);
+  EXPECT_FALSE(state.streamed);
+  EXPECT_EQ(state.lengthFrames, 22050);
+  EXPECT_EQ(state.buffers.size(), 3u);
+  EXPECT_EQ(state.nextBuffer, 0);
+  EXPECT_EQ(state.pendingVolume, 255);
+
+  ASSERT_EQ(lib::playSound(effect.handle, lib::kPlayOnce, 1), 0);
+  Samples expected = effect.frames;
+  expected.resize(expected.size() + 2 * 500, 0);  // a once-buffer stops at its end
+  expectFrames(lib::testing::mixFrames(22050 + 500), expected);
+  EXPECT_FALSE(lib::testing::soundState(effect.handle).buffers[0].playing);
+}
+
+TEST_F(SoundLoad, BufferCountIsClampedToOneToEight) {
+  TempDir dir;
+  const auto path = dir.write("b.ogg", encodeOgg(44100, 1, 2000, tone(44100, 0.3f)));
+  for (const auto& [asked, made] : std::vector<std::pair<int, std::size_t>>{{3, 3}, {1, 1}, {0, 1}, {-4, 1}, {8, 8}, {50, 8}}) {
+    const int h = lib::loadSound(path.c_str(), asked, -1);
+    EXPECT_EQ(lib::testing::soundState(h).buffers.size(), made) << asked;
+  }
+}
+
+// Another rate or one channel: linear resampling to 44100 Hz, mono on both sides.
+TEST_F(SoundLoad, OtherRatesAndMonoAreConvertedToTheMixerRate) {
+  TempDir dir;
+  struct Case {
+    int rate, channels;
+    long frames;
+  };
+  for (const Case c : {Case{22050, 1, 11025}, Case{11025, 2, 5000}, Case{48000, 2, 24000}}) {
+    SCOPED_TRACE(c.rate);
+    const auto path = dir.write("r" + std::to_string(c.rate) + ".ogg", encodeOgg(c.rate, c.channels, c.frames, tone(c.rate, 0.3f)));
+    const Samples ref = referenceDecode(path);
+    const long n = framesOf(ref);
+    const int h = lib::loadSound(path.c_str(), 3, -1);
+    const long length = (n * 44100 + c.rate - 1) / c.rate;
+    ASSERT_EQ(lib::testing::soundState(h).lengthFrames, length);
+    lib::playSound(h, lib::kPlayOnce, 1);
+    const Samples mixed = lib::testing::mixFrames(length);
+    for (long k = 0; k < length; ++k) {
+      // Output frame k lies at source position k * rate / 44100.
+      const long i = k * c.rate / 44100;
+      const double t = static_cast<double>(k * c.rate % 44100) / 44100;
+      for (int ch = 0; ch < 2; ++ch) {
+        const double a = ref[2 * i + ch], b = ref[2 * std::min(i + 1, n - 1) + ch];
+        ASSERT_NEAR(mixed[2 * k + ch], a + (b - a) * t, 1.0) << "frame " << k;
+      }
+      if (c.channels == 1) {
+        ASSERT_EQ(mixed[2 * k], mixed[2 * k + 1]);
+      }
+    }
+    EXPECT_FALSE(lib::testing::soundState(h).buffers[0].playing);
+  }
+}
+
+// Rewrites the checksum of every page, so damage inside a page reaches the decoder.
+void fixChecksums(Bytes& file) {
+  std::size_t pos = 0;
+  while (pos + 27 <= file.size()) {
+    const std::size_t segments = file[pos + 26];
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments && pos + 27 + i < file.size(); ++i) body += file[pos + 27 + i];
+    if (pos + 27 + segments + body > file.size()) return;
+    ogg_page page{file.data() + pos, static_cast<long>(27 + segments), file.data() + pos + 27 + segments,
+                  static_cast<long>(body)};
+    ogg_page_checksum_set(&page);
+    pos += 27 + segments + body;
+  }
+}
+
+// An Ogg file with good pages that holds no Vorbis.
+Bytes oggOfGarbage() {
+  ogg_stream_state os;
+  ogg_stream_init(&os, 7);
+  unsigned char data[300];
+  for (int i = 0; i < 300; ++i) data[i] = static_cast<unsigned char>(i * 37);
+  ogg_packet p{data, 300, 1, 1, 0, 0};
+  ogg_stream_packetin(&os, &p);
+  Bytes out;
+  ogg_page page;
+  while (ogg_stream_flush(&os, &page)) appendPage(out, page);
+  ogg_stream_clear(&os);
+  return out;
+}
+
+TEST_F(SoundLoad, MissingEmptyTruncatedOrCorruptFilesGiveMinusOne) {
+  TempDir dir;
+  const Bytes good = encodeOgg(44100, 2, 20000, tone(44100, 0.3f));
+  const auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + n); };
+  auto flipped = good;
+  flipped[good.size() / 2] ^= 0x40;
+  auto flippedHeader = good;
+  flippedHeader[40] ^= 0x01;
+  auto junkAfter = good;
+  junkAfter.insert(junkAfter.end(), {'T', 'A', 'G', 0, 1, 2});
+  auto brokenMagic = good;
+  brokenMagic[0] = 'X';
+  auto brokenHeaderPacket = good;
+  brokenHeaderPacket[30] ^= 0xff;  // inside the identification packet, checksum fixed
+  fixChecksums(brokenHeaderPacket);
+
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"empty", {}},
+      {"text", Bytes{'n', 'o', 't', ' ', 'o', 'g', 'g', '\n'}},
+      {"cut in the first page", cut(20)},
+      {"cut after the headers", cut(4000)},
+      {"cut in the middle", cut(good.size() / 2)},
+      {"one byte short", cut(good.size() - 1)},
+      {"a flipped bit", flipped},
+      {"a flipped header bit", flippedHeader},
+      {"junk after the end", junkAfter},
+      {"no capture pattern", brokenMagic},
+      {"broken identification packet", brokenHeaderPacket},
+      {"ogg without vorbis", oggOfGarbage()},
+  };
+  EXPECT_EQ(lib::loadSound((std::string(BEXO_FIXTURES_DIR) + "/ogg/missing.ogg").c_str(), 3, -1), -1);
+  EXPECT_EQ(lib::loadSound(nullptr, 3, -1), -1);
+  for (const auto& [name, bytes] : cases) {
+    EXPECT_EQ(lib::loadSound(dir.write("bad.ogg", bytes).c_str(), 3, -1), -1) << name;
+  }
+  EXPECT_NE(lib::loadSound(dir.write("good.ogg", good).c_str(), 3, -1), -1);
+}
+
+// Random damage with good checksums, so it reaches the decoder: every file
+// either fails to load or loads and plays to its end.
+TEST_F(SoundLoad, DamagedAudioNeverCrashesOrHangs) {
+  TempDir dir;
+  // One held, one streamed.
+  const Bytes goods[2] = {encodeOgg(22050, 2, 6000, tone(22050, 0.5f)),
+                          encodeOgg(22050, 2, 6000, tone(22050, 0.5f), {{"LOOPSTART", "100"}})};
+  std::mt19937 random(99);
+  for (int round = 0; round < 200; ++round) {
+    Bytes bad = goods[round % 2];
+    const int flips = 1 + static_cast<int>(random() % 8);
+    for (int i = 0; i < flips; ++i) bad[random() % bad.size()] ^= static_cast<unsigned char>(1 + random() % 255);
+    fixChecksums(bad);
+    const int h = lib::loadSound(dir.write("fuzz.ogg", bad).c_str(), 3, -1);
+    if (h == -1) continue;
+    const auto state = lib::testing::soundState(h);
+    ASSERT_LE(state.lengthFrames, 44100L * 3600) << round;
+    lib::playSound(h, lib::kPlayOnce, 1);
+    lib::testing::mixFrames(static_cast<int>(std::min(state.lengthFrames, 100000L)) + 10);
+    lib::stopSound(h);
+  }
+}
+
+// ---- playback buffers --------------------------------------------------------------
+
+struct Step {
+  enum Op { kPlay, kMix, kStop } op;
+  int type, restart;  // kPlay: type and restart; kMix: frames in `type`
+  std::vector<std::pair<bool, long>> after;  // each buffer: playing, position
+  int nextBuffer;
+};
+
+void runSteps(int handle, const std::vector<Step>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    if (s.op == Step::kPlay) {
+      EXPECT_EQ(lib::playSound(handle, s.type, s.restart), 0);
+    }
+    if (s.op == Step::kMix) lib::testing::mixFrames(s.type);
+    if (s.op == Step::kStop) lib::stopSound(handle);
+    EXPECT_EQ(buffersOf(handle), s.after) << "after step " << i;
+    EXPECT_EQ(lib::testing::soundState(handle).nextBuffer, s.nextBuffer) << "after step " << i;
+  }
+}
+
+TEST_F(SoundPlay, EachCallMovesToTheNextBufferAndRestartDecides) {
+  Effect effect;
+  using S = Step;
+  const int once = lib::kPlayOnce, loop = lib::kPlayLoop;
+  runSteps(effect.handle, {
+      // With restart 1 every call starts its buffer from the beginning.
+      {S::kPlay, once, 1, {{true, 0}, {false, 0}, {false, 0}}, 1},
+      {S::kMix, 100, 0, {{true, 100}, {false, 0}, {false, 0}}, 1},
+      {S::kPlay, once, 1, {{true, 100}, {true, 0}, {false, 0}}, 2},
+      {S::kMix, 100, 0, {{true, 200}, {true, 100}, {false, 0}}, 2},
+      {S::kPlay, once, 1, {{true, 200}, {true, 100}, {true, 0}}, 0},
+      {S::kMix, 100, 0, {{true, 300}, {true, 200}, {true, 100}}, 0},
+      {S::kPlay, once, 1, {{true, 0}, {true, 200}, {true, 100}}, 1},
+      {S::kStop, 0, 0, {{false, 0}, {false, 0}, {false, 0}}, 1},
+      // With restart 0 a starting buffer joins the one before it in turn; a
+      // playing one is left alone, but the turn still moves on.
+      {S::kPlay, loop, 0, {{false, 0}, {true, 0}, {false, 0}}, 2},
+      {S::kMix, 40, 0, {{false, 0}, {true, 40}, {false, 0}}, 2},
+      {S::kPlay, loop, 0, {{false, 0}, {true, 40}, {true, 40}}, 0},
+      {S::kMix, 10, 0, {{false, 0}, {true, 50}, {true, 50}}, 0},
+      {S::kPlay, once, 0, {{true, 50}, {true, 50}, {true, 50}}, 1},
+      {S::kMix, 10, 0, {{true, 60}, {true, 60}, {true, 60}}, 1},
+      {S::kPlay, loop, 0, {{true, 60}, {true, 60}, {true, 60}}, 2},
+      {S::kPlay, loop, 0, {{true, 60}, {true, 60}, {true, 60}}, 0},
+      // Restart 1 on a playing buffer starts it again.
+      {S::kPlay, loop, 1, {{true, 0}, {true, 60}, {true, 60}}, 1},
+      // A buffer before it in turn that is stopped gives 0.
+      {S::kStop, 0, 0, {{false, 0}, {false, 0}, {false, 0}}, 1},
+      {S::kPlay, once, 0, {{false, 0}, {true, 0}, {false, 0}}, 2},
+      // A looping buffer wraps at the end, a once-buffer stops.
+      {S::kMix, 22000, 0, {{false, 0}, {true, 22000}, {false, 0}}, 2},
+      {S::kPlay, loop, 0, {{false, 0}, {true, 22000}, {true, 22000}}, 0},
+      {S::kMix, 100, 0, {{false, 0}, {false, 0}, {true, 50}}, 0},
+  });
+}
+
+TEST_F(SoundPlay, EffectsWithRestartOverlapThreeDeep) {
+  Effect effect;
+  const Samples& ref = effect.frames;
+  lib::playSound(effect.handle, lib::kPlayOnce, 1);
+  lib::testing::mixFrames(300);
+  lib::playSound(effect.handle, lib::kPlayOnce, 1);
+  lib::testing::mixFrames(200);
+  lib::playSound(effect.handle, lib::kPlayOnce, 1);
+  const Samples mixed = lib::testing::mixFrames(1000);
+  Samples expected(mixed.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    expected[i] = saturate(ref[i + 2 * 500] + ref[i + 2 * 200] + ref[i]);
+  expectFrames(mixed, expected);
+
+  // A fourth play takes the first buffer back to the beginning: still three deep.
+  lib::playSound(effect.handle, lib::kPlayOnce, 1);
+  const Samples again = lib::testing::mixFrames(100);
+  for (std::size_t i = 0; i < again.size(); ++i)
+    ASSERT_EQ(again[i], saturate(ref[i] + ref[i + 2 * 1200] + ref[i + 2 * 1000])) << i;
+}
+
+// The game's music: volume 150, played looped without restart every frame.
+TEST_F(SoundPlay, MusicPlayedEveryFrameStartsThreeBuffersInStepThenNothingChanges) {
+  Effect music;
+  const Samples& ref = music.frames;
+  constexpr int kFrame = 735;  // 1/60 s
+  std::vector<std::vector<std::pair<bool, long>>> seen;
+  for (int frame = 0; frame < 8; ++frame) {
+    lib::setNextPlayVolume(frame < 5 ? 150 : 40, music.handle);
+    lib::playSound(music.handle, lib::kPlayLoop, 0);
+    seen.push_back(buffersOf(music.handle));
+    lib::testing::mixFrames(kFrame);
+  }
+  using B = std::vector<std::pair<bool, long>>;
+  EXPECT_EQ(seen[0], (B{{true, 0}, {false, 0}, {false, 0}}));
+  EXPECT_EQ(seen[1], (B{{true, 735}, {true, 735}, {false, 0}}));
+  EXPECT_EQ(seen[2], (B{{true, 1470}, {true, 1470}, {true, 1470}}));
+  for (int frame = 3; frame < 8; ++frame) {
+    const long p = 735L * frame;
+    EXPECT_EQ(seen[frame], (B{{true, p}, {true, p}, {true, p}})) << frame;
+  }
+  for (const auto& b : lib::testing::soundState(music.handle).buffers) {
+    EXPECT_EQ(b.volume, 150);
+    EXPECT_TRUE(b.looping);
+  }
+  // Three copies in step at the gain of 150.
+  const double gain = std::pow(10.0, 50 * std::log10(150 / 255.0) / 20);
+  const Samples mixed = lib::testing::mixFrames(200);
+  for (std::size_t i = 0; i < mixed.size(); ++i)
+    ASSERT_NEAR(mixed[i], 3 * gain * ref[i + 2 * 735 * 8], 1.0) << i;
+}
+
+TEST_F(SoundPlay, AStartingBufferTakesThePendingVolumeAndKeepsIt) {
+  Effect effect;
+  const auto volumes = [&] {
+    std::vector<int> v;
+    for (const auto& b : lib::testing::soundState(effect.handle).buffers) v.push_back(b.playing ? b.volume : -1);
+    return v;
+  };
+  lib::setNextPlayVolume(100, effect.handle);
+  lib::playSound(effect.handle, lib::kPlayLoop, 1);
+  lib::setNextPlayVolume(200, effect.handle);
+  EXPECT_EQ(volumes(), (std::vector<int>{100, -1, -1}));
+  EXPECT_EQ(lib::testing::soundState(effect.handle).pendingVolume, 200);
+  lib::playSound(effect.handle, lib::kPlayLoop, 0);
+  lib::playSound(effect.handle, lib::kPlayLoop, 0);
+  EXPECT_EQ(volumes(), (std::vector<int>{100, 200, 200}));
+  lib::setNextPlayVolume(30, effect.handle);
+  lib::playSound(effect.handle, lib::kPlayLoop, 0);  // playing, left alone
+  EXPECT_EQ(volumes(), (std::vector<int>{100, 200, 200}));
+  lib::playSound(effect.handle, lib::kPlayLoop, 1);  // started again: takes 30
+  EXPECT_EQ(volumes(), (std::vector<int>{100, 30, 200}));
+
+  // What is heard: one buffer at volume 150.
+  lib::stopSound(effect.handle);
+  lib::setNextPlayVolume(150, effect.handle);
+  lib::playSound(effect.handle, lib::kPlayOnce, 1);
+  float gain = 0;
+  for (const auto& b : lib::testing::soundState(effect.handle).buffers)
+    if (b.playing) gain = b.gain;
+  EXPECT_NEAR(gain, std::pow(10.0, 50 * std::log10(150 / 255.0) / 20), 1e-6);
+  const Samples mixed = lib::testing::mixFrames(1000);
+  for (std::size_t i = 0; i < mixed.size(); ++i) ASSERT_EQ(mixed[i], saturate(effect.frames[i] * gain)) << i;
+}
+
+TEST_F(SoundPlay, VolumeIsFiftyLog10DecibelsClampedAtMinusHundred) {
+  TempDir dir;
+  const int h = lib::loadSound(dir.write("v.ogg", encodeOgg(44100, 1, 2000, tone(44100, 0.3f))).c_str(), 1, -1);
+  const double floorGain = 1e-5;  // -100 dB
+  const std::vector<std::pair<int, double>> cases = {
+      {255, 1.0},
+      {300, 1.0},  // above the scale: as 255
+      {150, std::pow(10.0, 50 * std::log10(150 / 255.0) / 20)},
+      {3, std::pow(10.0, 50 * std::log10(3 / 255.0) / 20)},  // -96.5 dB
+      {2, floorGain},                                          // -105.3 dB
+      {1, floorGain},                                          // -120.3 dB
+      {0, 0.0},
+      {-20, 0.0},
+  };
+  for (const auto& [volume, gain] : cases) {
+    lib::setNextPlayVolume(volume, h);
+    lib::playSound(h, lib::kPlayOnce, 1);
+    const auto b = lib::testing::soundState(h).buffers[0];
+    EXPECT_NEAR(b.gain, gain, gain * 1e-6) << volume;
+    EXPECT_EQ(b.volume, std::clamp(volume, 0, 255));
+  }
+}
+
+TEST_F(SoundPlay, TheMixSaturatesInsteadOfWrapping) {
+  Effect loud(0.95f);
+  lib::playSound(loud.handle, lib::kPlayOnce, 1);
+  lib::playSound(loud.handle, lib::kPlayOnce, 1);
+  const Samples mixed = lib::testing::mixFrames(4000);
+  int clipped = 0;
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    const int sum = 2 * loud.frames[i];
+    ASSERT_EQ(mixed[i], std::clamp(sum, -32768, 32767)) << i;
+    clipped += sum > 32767 || sum < -32768;
+  }
+  EXPECT_GT(clipped, 100);
+}
+
+TEST_F(SoundPlay, BadHandlesAndTypesAreIgnored) {
+  Effect effect;
+  for (int bad : {-1, -7, effect.handle + 1, 1 << 30}) {
+    EXPECT_EQ(lib::playSound(bad, lib::kPlayOnce, 1), -1);
+    lib::setNextPlayVolume(10, bad);
+    lib::stopSound(bad);
+    EXPECT_FALSE(lib::testing::soundState(bad).valid);
+  }
+  EXPECT_EQ(lib::playSound(effect.handle, 2, 1), -1);
+  EXPECT_EQ(buffersOf(effect.handle), (std::vector<std::pair<bool, long>>(3, {false, 0})));
+}
+
+// ---- streaming -----------------------------------------------------------------------
+
+// What a stream looping between `start` and `end` plays for `frames` frames.
+Samples loopedFrom(const Samples& ref, long start, long end, long frames) {
+  Samples out;
+  for (long k = 0, i = 0; k < frames; ++k, ++i) {
+    if (i == end) i = start;
+    out.push_back(ref[2 * i]);
+    out.push_back(ref[2 * i + 1]);
+  }
+  return out;
+}
+
+TEST_F(SoundStream, LoopTagsStreamTheSoundAndLoopSampleExactly) {
+  TempDir dir;
+  constexpr long kLength = 44100;
+  struct Case {
+    const char* name;
+    Tags tags;
+    long start, end;
+  };
+  const std::vector<Case> cases = {
+      {"both", {{"LOOPSTART", "12345"}, {"LOOPLENGTH", "20003"}}, 12345, 32348},
+      {"any case", {{"LoopStart", "7001"}, {"looplength", "30000"}}, 7001, 37001},
+      {"start only", {{"LOOPSTART", "30000"}}, 30000, kLength},
+      {"length only", {{"LOOPLENGTH", "25000"}}, 0, 25000},
+      {"length past the end", {{"LOOPSTART", "40000"}, {"LOOPLENGTH", "9000"}}, 40000, kLength},
+      {"not numbers", {{"LOOPSTART", "soon"}, {"LOOPLENGTH", "-5"}}, 0, kLength},
+      {"start past the end", {{"LOOPSTART", "99999"}}, 0, kLength},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.write("loop.ogg", encodeOgg(44100, 2, kLength, tone(44100, 0.3f), c.tags));
+    const Samples ref = referenceDecode(path);
+    ASSERT_EQ(framesOf(ref), kLength);
+    const int h = lib::loadSound(path.c_str(), 3, -1);
+    const auto state = lib::testing::soundState(h);
+    ASSERT_TRUE(state.streamed);
+    EXPECT_EQ(state.lengthFrames, kLength);
+    ASSERT_EQ(state.buffers.size(), 1u);
+
+    lib::playSound(h, lib::kPlayLoop, 0);
+    const long frames = c.end + 2 * (c.end - c.start) + 777;
+    expectFrames(lib::testing::mixFrames(static_cast<int>(frames)), loopedFrom(ref, c.start, c.end, frames));
+    const auto b = lib::testing::soundState(h).buffers[0];
+    EXPECT_TRUE(b.playing);
+    EXPECT_EQ(b.position, c.start + 777);
+    lib::stopSound(h);
+  }
+}
+
+TEST_F(SoundStream, OneBufferRestartRulesAndPlayOnceEndsAtTheFileEnd) {
+  TempDir dir;
+  const auto path = dir.write("s.ogg", encodeOgg(44100, 2, 30000, tone(44100, 0.3f),
+                                                  {{"LOOPSTART", "1000"}, {"LOOPLENGTH", "2000"}}));
+  const Samples ref = referenceDecode(path);
+  const int h = lib::loadSound(path.c_str(), 3, -1);
+  using B = std::vector<std::pair<bool, long>>;
+
+  lib::setNextPlayVolume(200, h);
+  lib::playSound(h, lib::kPlayLoop, 0);
+  lib::testing::mixFrames(3500);
+  lib::setNextPlayVolume(10, h);
+  lib::playSound(h, lib::kPlayLoop, 0);  // playing: nothing changes
+  EXPECT_EQ(buffersOf(h), (B{{true, 1500}}));
+  EXPECT_EQ(lib::testing::soundState(h).buffers[0].volume, 200);
+  EXPECT_EQ(lib::testing::soundState(h).nextBuffer, 0);
+
+  lib::setNextPlayVolume(255, h);
+  lib::playSound(h, lib::kPlayOnce, 1);  // restarted from the beginning, now once
+  EXPECT_EQ(buffersOf(h), (B{{true, 0}}));
+  Samples expected = ref;
+  expected.resize(expected.size() + 2 * 300, 0);
+  expectFrames(lib::testing::mixFrames(30000 + 300), expected);
+  EXPECT_EQ(buffersOf(h), (B{{false, 0}}));
+
+  // Stopped, then played again: from the beginning.
+  lib::playSound(h, lib::kPlayLoop, 0);
+  lib::testing::mixFrames(100);
+  lib::stopSound(h);
+  lib::playSound(h, lib::kPlayLoop, 0);
+  expectFrames(lib::testing::mixFrames(3500), loopedFrom(ref, 1000, 3000, 3500));
+}
+
+// Longer than 180 s (here 181 s at 8000 Hz, mono): streamed without tags,
+// looping the whole file; resampled as it plays.
+TEST_F(SoundStream, ALongSoundIsStreamedAndLoopsWhole) {
+  TempDir dir;
+  constexpr long kFrames = 181L * 8000;
+  const auto path = dir.write("long.ogg", encodeOgg(8000, 1, kFrames, tone(8000, 0.3f), {}, 0.0f));
+  const Samples ref = referenceDecode(path);
+  ASSERT_EQ(framesOf(ref), kFrames);
+  const int h = lib::loadSound(path.c_str(), 3, -1);
+  const auto state = lib::testing::soundState(h);
+  ASSERT_TRUE(state.streamed);
+  EXPECT_EQ(state.lengthFrames, 181L * 44100);
+  EXPECT_EQ(state.buffers.size(), 1u);
+
+  lib::playSound(h, lib::kPlayLoop, 0);
+  const long total = state.lengthFrames + 441 * 100;
+  const Samples mixed = lib::testing::mixFrames(static_cast<int>(total));
+  // Every 441st output frame lies exactly on every 80th source frame.
+  for (long k = 0; k < total; k += 441) {
+    const long i = (k / 441 * 80) % kFrames;
+    ASSERT_EQ(mixed[2 * k], ref[2 * i]) << k;
+    ASSERT_EQ(mixed[2 * k + 1], ref[2 * i]) << k;
+  }
+  EXPECT_TRUE(lib::testing::soundState(h).buffers[0].playing);
+  EXPECT_EQ(lib::testing::soundState(h).buffers[0].position, 441 * 100);
+}
+
+// A sound just under the limit is held in memory.
+TEST_F(SoundStream, ASoundOfUpToThreeMinutesIsHeld) {
+  TempDir dir;
+  const auto path = dir.write("held.ogg", encodeOgg(8000, 1, 180L * 8000, tone(8000, 0.3f), {}, 0.0f));
+  const auto state = lib::testing::soundState(lib::loadSound(path.c_str(), 3, -1));
+  EXPECT_TRUE(state.valid);
+  EXPECT_FALSE(state.streamed);
+  EXPECT_EQ(state.buffers.size(), 3u);
+  EXPECT_EQ(state.lengthFrames, 180L * 44100);
+}
+
+}  // namespace
