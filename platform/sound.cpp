@@ -46,14 +46,19 @@ struct Sound {
   int pendingVolume = 255;
 };
 
-std::mutex g_mutex;
-std::vector<std::unique_ptr<Sound>> g_sounds;  // a sound's handle is its index
-SDL_AudioDeviceID g_device = 0;
-bool g_handMixed = false;  // set by the test seam: the device then plays silence
+// The game never shuts the library down, so the device's thread may still be
+// mixing while the process exits: what it uses is never destroyed.
+struct Mixer {
+  std::mutex mutex;
+  std::vector<std::unique_ptr<Sound>> sounds;  // a sound's handle is its index
+  SDL_AudioDeviceID device = 0;
+  bool handMixed = false;  // set by the test seam: the device then plays silence
+};
+Mixer& g = *new Mixer;
 
 Sound* find(int handle) {
-  if (handle < 0 || handle >= static_cast<int>(g_sounds.size())) return nullptr;
-  return g_sounds[static_cast<std::size_t>(handle)].get();
+  if (handle < 0 || handle >= static_cast<int>(g.sounds.size())) return nullptr;
+  return g.sounds[static_cast<std::size_t>(handle)].get();
 }
 
 int clampVolume(int volume) { return std::clamp(volume, 0, 255); }
@@ -122,10 +127,10 @@ void mixBuffer(Sound& s, Buffer& b, float* mix, long frames) {
   if (b.position >= s.length && !b.looping) stopBuffer(b);
 }
 
-// Mixes `frames` (at most kMixChunk) frames of every playing buffer. Caller holds g_mutex.
+// Mixes `frames` (at most kMixChunk) frames of every playing buffer. Caller holds g.mutex.
 void mixLocked(std::int16_t* out, long frames) {
   float mix[2 * kMixChunk] = {};
-  for (auto& sound : g_sounds)
+  for (auto& sound : g.sounds)
     for (auto& b : sound->buffers)
       if (b.playing) mixBuffer(*sound, b, mix, frames);
   for (long i = 0; i < 2 * frames; ++i)
@@ -135,8 +140,8 @@ void mixLocked(std::int16_t* out, long frames) {
 void audioCallback(void*, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<std::int16_t*>(stream);
   long frames = bytes / 4;
-  std::lock_guard<std::mutex> lock(g_mutex);
-  if (g_handMixed) {
+  std::lock_guard<std::mutex> lock(g.mutex);
+  if (g.handMixed) {
     std::fill(out, out + 2 * frames, 0);
     return;
   }
@@ -153,7 +158,7 @@ void audioCallback(void*, Uint8* stream, int bytes) {
 namespace detail {
 
 bool startAudio() {
-  if (g_device != 0) return true;
+  if (g.device != 0) return true;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     logLine("sound: no audio (%s); running silent", SDL_GetError());
     return false;
@@ -164,19 +169,19 @@ bool startAudio() {
   want.channels = 2;
   want.samples = 1024;
   want.callback = audioCallback;
-  g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (g_device == 0) {
+  g.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (g.device == 0) {
     logLine("sound: no audio device (%s); running silent", SDL_GetError());
     return false;
   }
   logLine("sound: %s, %d Hz stereo", SDL_GetCurrentAudioDriver(), have.freq);
-  SDL_PauseAudioDevice(g_device, 0);
+  SDL_PauseAudioDevice(g.device, 0);
   return true;
 }
 
 int soundHandleCount() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return static_cast<int>(g_sounds.size());
+  std::lock_guard<std::mutex> lock(g.mutex);
+  return static_cast<int>(g.sounds.size());
 }
 
 }  // namespace detail
@@ -199,13 +204,13 @@ int loadSound(const char* path, int buffers, int) {
     sound->length = static_cast<long>(sound->frames.size() / 2);
     sound->buffers.resize(static_cast<std::size_t>(std::clamp(buffers, 1, kMaxBuffers)));
   }
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_sounds.push_back(std::move(sound));
-  return static_cast<int>(g_sounds.size()) - 1;
+  std::lock_guard<std::mutex> lock(g.mutex);
+  g.sounds.push_back(std::move(sound));
+  return static_cast<int>(g.sounds.size()) - 1;
 }
 
 int playSound(int handle, int type, int restart) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g.mutex);
   Sound* s = find(handle);
   if (!s || (type != kPlayOnce && type != kPlayLoop)) return -1;
   const int count = static_cast<int>(s->buffers.size());
@@ -229,12 +234,12 @@ int playSound(int handle, int type, int restart) {
 }
 
 void setNextPlayVolume(int volume, int handle) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g.mutex);
   if (Sound* s = find(handle)) s->pendingVolume = clampVolume(volume);
 }
 
 void stopSound(int handle) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g.mutex);
   if (Sound* s = find(handle))
     for (auto& b : s->buffers) stopBuffer(b);
 }
@@ -242,7 +247,7 @@ void stopSound(int handle) {
 namespace testing {
 
 SoundState soundState(int handle) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(g.mutex);
   SoundState state;
   const Sound* s = find(handle);
   if (!s) return state;
@@ -265,14 +270,19 @@ SoundState soundState(int handle) {
 
 std::vector<std::int16_t> mixFrames(int frames) {
   std::vector<std::int16_t> out(2 * static_cast<std::size_t>(std::max(frames, 0)));
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_handMixed = true;
+  std::lock_guard<std::mutex> lock(g.mutex);
+  g.handMixed = true;
   for (long done = 0; done < frames;) {
     const long n = std::min(static_cast<long>(frames) - done, kMixChunk);
     mixLocked(out.data() + 2 * done, n);
     done += n;
   }
   return out;
+}
+
+void mixOnDevice() {
+  std::lock_guard<std::mutex> lock(g.mutex);
+  g.handMixed = false;
 }
 
 }  // namespace testing

@@ -66,5 +66,7 @@ SoundState soundState(int sound);
 // and mixes `frames` stereo frames (44100 Hz, signed 16 bit) by hand,
 // returning them interleaved. mixFrames(0) only stops the callback.
 std::vector<std::int16_t> mixFrames(int frames);
+// Gives the mixing back to the device's callback.
+void mixOnDevice();
 
 }  // namespace lib::testing

@@ -11,11 +11,14 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -659,6 +662,67 @@ TEST_F(SoundStream, ASoundOfUpToThreeMinutesIsHeld) {
   EXPECT_FALSE(state.streamed);
   EXPECT_EQ(state.buffers.size(), 3u);
   EXPECT_EQ(state.lengthFrames, 180L * 44100);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the device and the game's own sounds ------------------------------------------
+
+// With SDL's dummy driver the device's callback runs in real time.
+TEST_F(SoundPlay, TheDeviceMixesInRealTime) {
+  lib::testing::useHeadless();
+  ASSERT_EQ(lib::init(), 0);
+  Effect effect;
+  lib::testing::mixOnDevice();
+  lib::playSound(effect.handle, lib::kPlayLoop, 1);
+  long position = 0;
+  for (int i = 0; i < 300 && position < 4410; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    position = lib::testing::soundState(effect.handle).buffers[0].position;
+  }
+  EXPECT_GE(position, 4410);  // a tenth of a second went by
+  lib::testing::mixFrames(0);
+}
+
+// No sound device at all: the library still starts and every operation works
+// on the sounds' state.
+TEST_F(SoundPlay, WithoutADeviceEveryOperationStillWorks) {
+  lib::testing::useHeadless();
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_EQ(lib::init(), 0);
+  Effect effect;
+  ASSERT_NE(effect.handle, -1);
+  lib::setNextPlayVolume(99, effect.handle);
+  EXPECT_EQ(lib::playSound(effect.handle, lib::kPlayLoop, 0), 0);
+  EXPECT_EQ(lib::playSound(effect.handle, lib::kPlayLoop, 0), 0);
+  EXPECT_EQ(buffersOf(effect.handle), (std::vector<std::pair<bool, long>>{{true, 0}, {true, 0}, {false, 0}}));
+  EXPECT_EQ(lib::testing::soundState(effect.handle).buffers[1].volume, 99);
+  lib::testing::mixFrames(300);
+  EXPECT_EQ(buffersOf(effect.handle), (std::vector<std::pair<bool, long>>{{true, 300}, {true, 300}, {false, 0}}));
+  lib::stopSound(effect.handle);
+  EXPECT_EQ(buffersOf(effect.handle), (std::vector<std::pair<bool, long>>(3, {false, 0})));
+}
+
+// Every sound the game ships loads: the effects are held with their three
+// buffers; the musics ("...bgm") carry loop tags and are streamed.
+TEST_F(SoundLoad, TheGamesSoundsLoad) {
+  int musics = 0, effects = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(BEXO_SOURCE_DIR) + "/set/soundData")) {
+    const std::string path = entry.path().string();
+    std::string name = entry.path().filename().string();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (entry.path().extension() != ".ogg") continue;
+    const bool music = name.find("bgm") != std::string::npos;
+    (music ? musics : effects)++;
+    const auto state = lib::testing::soundState(lib::loadSound(path.c_str(), 3, -1));
+    EXPECT_TRUE(state.valid) << path;
+    EXPECT_EQ(state.streamed, music) << path;
+    EXPECT_EQ(state.buffers.size(), music ? 1u : 3u) << path;
+  }
+  EXPECT_EQ(musics, 3);
+  EXPECT_EQ(effects, 5);
 }
 
 }  // namespace
