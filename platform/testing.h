@@ -22,13 +22,15 @@ void scriptKey(int key, bool held);
 // advances it by the requested time instead of sleeping.
 void setClock(int ms);
 void useRealClock();
-// The sleeps requested since the last call (ms values), then forgotten.
+// The sleeps requested since the last call (ms values), then forgotten. Sleeps
+// are kept only once useHeadless() or setClock() has been called.
 std::vector<int> takeSleeps();
 
 // Random: reseeds the library's random source.
 void seedRandom(std::uint32_t seed);
 
-// Quit: makes the next pumpMessages() report quit, as a closed window does.
+// Quit: makes the next pumpMessages() report quit, as a closed window does
+// (once: the call after it reports quit only if the window really closed).
 void requestQuit();
 
 // The back buffer as drawn so far this frame: 640 x 480 pixels, 0xAARRGGBB,
