@@ -123,16 +123,22 @@ const std::vector<SoundCase> kSounds = {
 };
 
 // Effects are short; musics loop from LOOPSTART over LOOPLENGTH samples, which
-// cover the whole file, and last 15 to 40 seconds.
+// cover the whole file, and last 15 to 40 seconds. The library holds the
+// effects in memory and streams the musics, at the game's exact paths.
 TEST(Assets, SoundsDecodeAndMusicsCarryTheirLoop) {
+  startHeadlessLibrary();
   for (const SoundCase& c : kSounds) {
     SCOPED_TRACE(c.path);
+    const lib::testing::SoundState state = lib::testing::soundState(lib::loadSound(c.path.c_str(), 3, -1));
+    EXPECT_TRUE(state.valid);
+    EXPECT_EQ(state.streamed, c.music);
     OggVorbis_File file;
     ASSERT_EQ(ov_fopen((kSet + c.path).c_str(), &file), 0);
     vorbis_info* info = ov_info(&file, -1);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->rate, 44100);
     ogg_int64_t samples = ov_pcm_total(&file, -1);
+    EXPECT_EQ(state.lengthFrames, samples);
     std::map<std::string, std::string> tags;
     vorbis_comment* comment = ov_comment(&file, -1);
     for (int i = 0; comment && i < comment->comments; ++i) {
