@@ -105,14 +105,14 @@ TTF_Font* currentFont() {
 
 const RenderedText* rendered(const char* s, int colourValue) {
   Text& t = text();
+  TTF_Font* font = currentFont();  // first: a new size empties the cache
+  if (!font) return nullptr;
   std::string key = std::to_string(colourValue & 0xffffff) + ':' + s;
   auto hit = t.index.find(key);
   if (hit != t.index.end()) {
     t.cache.splice(t.cache.begin(), t.cache, hit->second);
     return &hit->second->second;
   }
-  TTF_Font* font = currentFont();
-  if (!font) return nullptr;
   SDL_Color colour{static_cast<Uint8>((colourValue >> 16) & 0xff), static_cast<Uint8>((colourValue >> 8) & 0xff),
                    static_cast<Uint8>(colourValue & 0xff), 255};
   SDL_Surface* surface = TTF_RenderUTF8_Blended(font, s, colour);

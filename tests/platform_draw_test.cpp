@@ -229,6 +229,29 @@ TEST_F(Draw, TextDrawsJapaneseFromItsTopLeftCorner) {
   EXPECT_LT(maxY, 200 + 30);
 }
 
+TEST_F(Draw, FontSizeChangesTheTextAndOnlyTheNewSizeIsDrawn) {
+  // The height of a solid glyph's lit pixels follows the size; a text drawn
+  // before the change is drawn anew at the new size, not taken from before.
+  auto glyphHeight = [](int size) {
+    lib::setDefaultFontSize(size);
+    lib::clearScreen();
+    lib::drawText(50, 50, "\xe2\x96\xa0", lib::colour(255, 255, 255), 0);
+    const std::vector<std::uint32_t> px = lib::testing::readPixels();
+    int top = kHeight, bottom = -1;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (px[y * kWidth + x] == 0xffffffffu) top = std::min(top, y), bottom = std::max(bottom, y);
+    return bottom - top + 1;
+  };
+  const int at18 = glyphHeight(18);
+  const int at36 = glyphHeight(36);
+  EXPECT_GT(at18, 5);
+  EXPECT_NEAR(at36, 2 * at18, 3);
+  EXPECT_EQ(glyphHeight(18), at18);
+  lib::setDefaultFontSize(0);  // ignored
+  EXPECT_EQ(glyphHeight(18), at18);
+}
+
 TEST_F(Draw, TextStaysRightAfterManyOtherTextsHaveComeAndGone) {
   // Like the frame-rate text, which changes every second: old texts leave the
   // cache, and a text drawn again looks as it did.
