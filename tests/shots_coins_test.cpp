@@ -6,6 +6,7 @@
 
 #include "game/Stage.h"
 #include "platform/library.h"
+#include "platform/testing.h"
 #include "support/grid_builder.h"
 #include "support/stage_fixture.h"
 
@@ -15,11 +16,27 @@ struct ShotSpec {
   int x, y, vx, vy;
 };
 
+// The game's own sounds from set/: with the mixer stopped, every buffer that
+// a play call starts stays playing, so the playing buffers count the starts
+// (up to the sound's three buffers).
+int starts(int sound) {
+  int playing = 0;
+  for (const lib::testing::BufferState& buffer : lib::testing::soundState(sound).buffers) playing += buffer.playing;
+  return playing;
+}
+
 class ShotsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     startHeadlessLibrary();
     stage = makeStage();
+    lib::testing::mixFrames(0);
+    ASSERT_TRUE(lib::testing::soundState(stage->hitSound).valid);
+    ASSERT_TRUE(lib::testing::soundState(stage->pickupSound).valid);
+  }
+  void silence() {
+    lib::stopSound(stage->hitSound);
+    lib::stopSound(stage->pickupSound);
   }
   void addShot(ShotSpec spec) {
     auto shot = std::make_unique<Shot>();
@@ -50,6 +67,7 @@ TEST_F(ShotsTest, ATileHitComesBeforeTheEnemyTheShotTouches) {
   stage->moveShots();
   EXPECT_TRUE(stage->shots.empty());
   EXPECT_EQ(enemyXs(), (std::vector<int>{60}));
+  EXPECT_EQ(starts(stage->hitSound), 1);
 }
 
 TEST_F(ShotsTest, AShotTakesOnlyTheFirstEnemyItTouches) {
@@ -60,6 +78,7 @@ TEST_F(ShotsTest, AShotTakesOnlyTheFirstEnemyItTouches) {
   stage->moveShots();
   EXPECT_TRUE(stage->shots.empty());
   EXPECT_EQ(enemyXs(), (std::vector<int>{290, 400}));
+  EXPECT_EQ(starts(stage->hitSound), 1);
 }
 
 TEST_F(ShotsTest, ASecondShotOnTheSameEnemyStaysLive) {
@@ -85,6 +104,7 @@ TEST_F(ShotsTest, NeighbouringHitsAreAllRemovedInOnePass) {
   stage->moveShots();
   EXPECT_EQ(shotXs(), (std::vector<int>{700, 620}));
   EXPECT_TRUE(stage->enemies.empty());
+  EXPECT_EQ(starts(stage->hitSound), 3) << "one hit sound for each of the three hits";
   EXPECT_EQ(stage->shots.capacity(), 2u) << "removal gives storage back";
 }
 
@@ -106,11 +126,13 @@ TEST_F(ShotsTest, EdgeContactHits) {
   for (const Case& c : cases) {
     stage->shots.clear();
     stage->enemies.clear();
+    silence();
     addShot({c.x, c.y, 0, 0});
     addEnemy(400, 400);
     stage->moveShots();
     EXPECT_EQ(stage->enemies.size(), c.hit ? 0u : 1u) << c.name;
     EXPECT_EQ(stage->shots.size(), c.hit ? 0u : 1u) << c.name;
+    EXPECT_EQ(starts(stage->hitSound), c.hit ? 1 : 0) << c.name;
   }
 }
 
@@ -121,6 +143,7 @@ TEST_F(ShotsTest, WithNothingToHitThePassChangesNothing) {
   addShot({50, 60, 18, -4});
   for (int frame = 0; frame < 3; ++frame) stage->moveShots();
   EXPECT_EQ(shotXs(), (std::vector<int>{300, 50}));
+  EXPECT_EQ(starts(stage->hitSound), 0);
 }
 
 // A moving shot that lies wholly outside the grid and will never come back
@@ -154,6 +177,7 @@ TEST_F(ShotsTest, AShotGoneFromTheGridForGoodIsDropped) {
       addShot({origin + c.dx, origin / 2 + c.dy, c.vx, c.vy});
       stage->moveShots();
       EXPECT_EQ(stage->shots.empty(), c.dropped) << c.name << ", grid at " << origin;
+      EXPECT_EQ(starts(stage->hitSound), 0) << c.name << ": leaving is no hit";
     }
   }
 }
@@ -185,6 +209,7 @@ TEST_F(CoinsTest, TouchedCoinsAreCollectedEdgesIncluded) {
   };
   for (const Case& c : cases) {
     stage->items.clear();
+    silence();
     stage->player.x = 500;
     stage->player.y = 300;
     stage->player.yen = 100;
@@ -192,6 +217,7 @@ TEST_F(CoinsTest, TouchedCoinsAreCollectedEdgesIncluded) {
     stage->collectCoins();
     EXPECT_EQ(stage->player.yen, c.collected ? 105 : 100) << c.name;
     EXPECT_EQ(stage->items[0].value, c.collected ? 0 : 5) << c.name;
+    EXPECT_EQ(starts(stage->pickupSound), c.collected ? 1 : 0) << c.name;
   }
 }
 
@@ -205,8 +231,11 @@ TEST_F(CoinsTest, SeveralCoinsInOneFrameAndNoneTwice) {
   addCoin(500, 300, 0);  // collected before
   stage->collectCoins();
   EXPECT_EQ(stage->player.yen, 15);
+  EXPECT_EQ(starts(stage->pickupSound), 3);
+  silence();
   stage->collectCoins();
   EXPECT_EQ(stage->player.yen, 15);
+  EXPECT_EQ(starts(stage->pickupSound), 0);
   ASSERT_EQ(stage->items.size(), 5u) << "collected coins stay";
   const int values[] = {0, 0, 0, 5, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(stage->items[i].value, values[i]) << i;
