@@ -272,6 +272,19 @@ TEST(InitDeathTest, NoDisplayMeansMinusOneAndAReasonOnStandardError) {
       ::testing::ExitedWithCode(0), "bexo: cannot start the video system: .+");
 }
 
+TEST(InitDeathTest, FallsBackToSoftwareDrawingWithoutAnAcceleratedRenderer) {
+  // The dummy display has no accelerated renderer: drawing still works.
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        unsetenv("SDL_RENDER_DRIVER");
+        const int result = lib::init();
+        lib::drawBox(3, 4, 5, 6, lib::colour(10, 20, 30), 1);
+        _exit(result == 0 && lib::testing::pixel(4, 5) == 0xff0a141eu ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "drawing in software");
+}
+
 TEST(InitDeathTest, NoDisplayIsNotMadeUpByADriverThatDrawsNowhere) {
   // Without a display SDL would pick its offscreen driver by itself; only a
   // driver asked for by name may draw nowhere.
