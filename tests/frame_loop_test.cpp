@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,18 @@ using play_fixture::brightest;
 
 constexpr int B = lib::kPadButton1;
 constexpr int kWindowBase = 5000;
+// The title's sound files: "%e3%80%80" is part of the names on disk.
+const char* const kSelectSound = "set/soundData/メニュー画面%e3%80%80選択３.ogg";
+const char* const kDecideSound = "set/soundData/メニュー画面%e3%80%80決定.ogg";
+
+// The volumes of the sound's playing buffers, in buffer order.
+std::vector<int> playingVolumes(int sound) {
+  std::vector<int> volumes;
+  for (const lib::testing::BufferState& b : lib::testing::soundState(sound).buffers) {
+    if (b.playing) volumes.push_back(b.volume);
+  }
+  return volumes;
+}
 
 std::string shown(float rate) {
   char text[32];
@@ -33,6 +46,9 @@ class FrameLoop : public ::testing::Test {
     lib::testing::useHeadless();
     lib::testing::setClock(kWindowBase);
     lib::testing::scriptPad(0);
+    play_fixture::copyFixture("tone.ogg", kSelectSound);
+    play_fixture::copyFixture("tone.ogg", kDecideSound);
+    play_fixture::copyFixture("tone2.ogg", "set/soundData/startBGM.ogg");
     ASSERT_EQ(game.startUp(), 0);
     ASSERT_FALSE(game.quitBeforeFirstFrame);
     lib::testing::takeSleeps();
@@ -194,6 +210,38 @@ TEST_F(FrameLoop, StartBeginsAGameKeepingTheYen) {
   EXPECT_EQ(game.title->musicVolume, 1);
   EXPECT_EQ(game.stage->player.health, 50);
   EXPECT_EQ(game.stage->player.yen, 35);
+}
+
+// The title music starts at 170 in its three buffers. A game stops it and
+// sets its volume back to 1, so back on the title it starts at 2, 3 and 4,
+// and those buffers keep their volumes while the counter climbs to 170.
+TEST_F(FrameLoop, TitleMusicComesBackQuietAfterAGame) {
+  ASSERT_TRUE(lib::testing::soundState(game.title->selectSound).valid);
+  ASSERT_TRUE(lib::testing::soundState(game.title->decideSound).valid);
+  const int music = game.title->music;
+  ASSERT_TRUE(lib::testing::soundState(music).valid);
+  screensFor({0, 0, 0});
+  EXPECT_EQ(playingVolumes(music), (std::vector<int>{170, 170, 170}));
+
+  screensFor({B});
+  EXPECT_TRUE(playingVolumes(music).empty());
+  EXPECT_EQ(lib::testing::soundState(game.title->decideSound).nextBuffer, 1);
+
+  // Death, then the game-over screen back to the title.
+  game.stage->player.health = 0;
+  EXPECT_EQ(screensFor({0, 0, B}), (std::vector<int>{2, 2, 0}));
+  EXPECT_TRUE(playingVolumes(music).empty());
+  screensFor({0});
+  EXPECT_EQ(playingVolumes(music), (std::vector<int>{2}));
+  screensFor({0, 0});
+  std::vector<int> volumes = playingVolumes(music);
+  std::sort(volumes.begin(), volumes.end());
+  EXPECT_EQ(volumes, (std::vector<int>{2, 3, 4}));
+  for (int i = 0; i < 200; ++i) screensFor({0});
+  EXPECT_EQ(game.title->musicVolume, 170);
+  volumes = playingVolumes(music);
+  std::sort(volumes.begin(), volumes.end());
+  EXPECT_EQ(volumes, (std::vector<int>{2, 3, 4}));
 }
 
 // Choosing "exit" ends the loop in that frame: no pause, no rate text, no

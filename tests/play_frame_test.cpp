@@ -69,6 +69,8 @@ class PlayFrame : public ::testing::Test {
     stage = std::make_unique<Stage>();
     lib::testing::scriptPad(lib::kPadUp);
     stage->loadStage("stageData", "1");
+    ASSERT_TRUE(lib::testing::soundState(stage->grasslandMusic).valid);
+    ASSERT_TRUE(lib::testing::soundState(stage->lastStageMusic).valid);
   }
   void TearDown() override { lib::testing::unscriptPad(); }
 
@@ -97,7 +99,6 @@ class PlayFrame : public ::testing::Test {
     FAIL() << "the door was never entered";
   }
 
-  bool soundOn() { return lib::testing::soundState(stage->grasslandMusic).valid; }
   bool musicPlaying(int music) {
     for (const lib::testing::BufferState& b : lib::testing::soundState(music).buffers) {
       if (b.playing) return true;
@@ -140,9 +141,7 @@ TEST_F(PlayFrame, DoorTransitionRunsItsTimeline) {
   // Frame 256 is a normal frame: the music plays, the brightness stays 254.
   ASSERT_EQ(frame(), 1);
   EXPECT_EQ(drawnBrightness(), 254);
-  if (soundOn()) {
-    EXPECT_TRUE(musicPlaying(stage->grasslandMusic));
-  }
+  EXPECT_TRUE(musicPlaying(stage->grasslandMusic));
   EXPECT_EQ(runState().playRunning, 1);
 }
 
@@ -206,9 +205,7 @@ TEST_F(PlayFrame, FifthDoorReportsTheClearAndLeavesTheFadeIn) {
   EXPECT_EQ(runState().stageNumber, 1);
   ASSERT_EQ(frame(), 1);
   EXPECT_EQ(mapX(stage->shots[0].x), shotX + 1);
-  if (soundOn()) {
-    EXPECT_TRUE(musicPlaying(stage->grasslandMusic));
-  }
+  EXPECT_TRUE(musicPlaying(stage->grasslandMusic));
 }
 
 // Health at 0 after a frame: the frame is drawn in full, then the music stops,
@@ -217,9 +214,7 @@ TEST_F(PlayFrame, DeathEmptiesTheListsAfterAFullFrame) {
   lib::testing::scriptPad(0);
   runState().stageNumber = 3;
   ASSERT_EQ(frame(), 1);
-  if (soundOn()) {
-    EXPECT_TRUE(musicPlaying(stage->grasslandMusic));
-  }
+  EXPECT_TRUE(musicPlaying(stage->grasslandMusic));
   stage->shots.append(std::make_unique<Shot>());
   stage->player.health = 0;
   EXPECT_EQ(frame(), 2);
@@ -235,7 +230,6 @@ TEST_F(PlayFrame, DeathEmptiesTheListsAfterAFullFrame) {
 
 // Stages 1 to 4 play the grassland music, stage 5 the last-stage music, at 150.
 TEST_F(PlayFrame, StageFivePlaysTheLastStageMusic) {
-  if (!soundOn()) GTEST_SKIP() << "no sound decoding";
   lib::testing::scriptPad(0);
   for (int number : {1, 4, 5}) {
     runState().stageNumber = number;

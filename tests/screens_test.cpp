@@ -42,12 +42,21 @@ TEST_F(Screens, TitleSelectionMovesOncePerPress) {
       {"nothing pressed", {0, 0}, {0, 0}},
       {"each press", {U, 0, U, 0, D}, {1, 1, 0, 0, 1}},
   };
+  play_fixture::ScratchDir scratch;
+  play_fixture::copyFixture("tone.ogg", "set/soundData/メニュー画面%e3%80%80選択３.ogg");
   for (const SelectionCase& c : cases) {
     TitleMenu title;
+    ASSERT_TRUE(lib::testing::soundState(title.selectSound).valid);
+    int previous = lib::testing::soundState(title.selectSound).nextBuffer;
     for (std::size_t i = 0; i < c.pads.size(); ++i) {
       lib::testing::scriptPad(c.pads[i]);
       title.update();
       EXPECT_EQ(title.selection, c.selections[i]) << c.name << ", frame " << i + 1;
+      // The select sound plays exactly when the selection moves.
+      const int next = lib::testing::soundState(title.selectSound).nextBuffer;
+      EXPECT_EQ(next != previous, c.selections[i] != (i == 0 ? 0 : c.selections[i - 1]))
+          << c.name << ", frame " << i + 1;
+      previous = next;
     }
   }
 }
