@@ -18,6 +18,8 @@ constexpr int kMinRate = 1000, kMaxRate = 192000;
 constexpr int kMaxChannels = 8;
 constexpr long kLongestSeconds = 24L * 60 * 60;
 constexpr long kChunkFrames = 4096;
+// A loop this short or shorter is decoded once and held (256 KiB at most).
+constexpr long kHeldLoopFrames = 65536;
 
 // ---- page check ---------------------------------------------------------------
 
@@ -369,45 +371,66 @@ std::vector<std::int16_t> decodeWhole(OggDecoder& decoder) {
 
 OggStream::OggStream(std::unique_ptr<OggDecoder> decoder)
     : decoder_(std::move(decoder)), chunk_(static_cast<std::size_t>(kChunkFrames) * 2) {
+  const long loopLength = decoder_->loopEnd() - decoder_->loopStart();
+  if (loopLength <= kHeldLoopFrames && decoder_->seek(decoder_->loopStart())) {
+    heldLoop_.resize(static_cast<std::size_t>(loopLength) * 2);
+    long have = 0;
+    for (long got = 1; have < loopLength && got > 0; have += got)
+      got = decoder_->read(heldLoop_.data() + 2 * have, loopLength - have);
+    heldLoop_.resize(static_cast<std::size_t>(have) * 2);
+  }
   start(false);
 }
 
 void OggStream::start(bool looping) {
   looping_ = looping;
   resampler_.reset(decoder_->rate());
-  chunkFrames_ = chunkRead_ = 0;
+  span_ = nullptr;
+  spanFrames_ = spanRead_ = 0;
   decodePos_ = 0;
   decoder_->seek(0);
 }
 
-bool OggStream::pull(Resampler::Frame& frame) {
-  if (chunkRead_ == chunkFrames_) {
-    const long end = looping_ ? decoder_->loopEnd() : decoder_->totalFrames();
+void OggStream::play(const std::int16_t* frames, long count, long firstIndex) {
+  span_ = frames;
+  spanFrames_ = count;
+  spanRead_ = 0;
+  spanFirst_ = firstIndex;
+}
+
+bool OggStream::refill() {
+  const long loopStart = decoder_->loopStart();
+  const long end = looping_ ? decoder_->loopEnd() : decoder_->totalFrames();
+  for (int attempt = 0; attempt < 2; ++attempt) {
     if (looping_ && decodePos_ >= end) {
-      if (!decoder_->seek(decoder_->loopStart())) return false;
-      decodePos_ = decoder_->loopStart();
+      if (!heldLoop_.empty()) {
+        play(heldLoop_.data(), static_cast<long>(heldLoop_.size() / 2), loopStart);
+        return true;
+      }
+      if (!decoder_->seek(loopStart)) return false;
+      decodePos_ = loopStart;
     }
     const long want = std::min(kChunkFrames, end - decodePos_);
     const long got = want > 0 ? decoder_->read(chunk_.data(), want) : 0;
-    if (got <= 0) {
-      // The file gave out before its stated end: a looping stream that has
-      // got anywhere wraps from here, anything else ends.
-      if (!looping_ || decodePos_ <= decoder_->loopStart() || !decoder_->seek(decoder_->loopStart()))
-        return false;
-      decodePos_ = decoder_->loopStart();
-      const long again = decoder_->read(chunk_.data(), std::min(kChunkFrames, end - decodePos_));
-      if (again <= 0) return false;
-      chunkFrames_ = again;
-    } else {
-      chunkFrames_ = got;
+    if (got > 0) {
+      play(chunk_.data(), got, decodePos_);
+      decodePos_ += got;
+      return true;
     }
-    chunkRead_ = 0;
-    decodePos_ += chunkFrames_;
+    // The file gave out before its stated end: a looping stream that has got
+    // past its loop start wraps from here, anything else ends.
+    if (!looping_ || decodePos_ <= loopStart) return false;
+    decodePos_ = end;
   }
-  frame.left = chunk_[2 * chunkRead_];
-  frame.right = chunk_[2 * chunkRead_ + 1];
-  frame.index = decodePos_ - chunkFrames_ + chunkRead_;
-  ++chunkRead_;
+  return false;
+}
+
+bool OggStream::pull(Resampler::Frame& frame) {
+  if (spanRead_ == spanFrames_ && !refill()) return false;
+  frame.left = span_[2 * spanRead_];
+  frame.right = span_[2 * spanRead_ + 1];
+  frame.index = spanFirst_ + spanRead_;
+  ++spanRead_;
   return true;
 }
 

@@ -115,7 +115,8 @@ class OggDecoder {
 std::vector<std::int16_t> decodeWhole(OggDecoder& decoder);
 
 // A sound decoded a little at a time while it plays, looping between its
-// loop points (the whole file without tags).
+// loop points (the whole file without tags). A short loop is decoded once and
+// held, so that wrapping never means a seek in every few frames.
 class OggStream {
  public:
   explicit OggStream(std::unique_ptr<OggDecoder> decoder);
@@ -127,12 +128,17 @@ class OggStream {
   long length() const { return decoder_->mixLength(); }
 
  private:
+  bool refill();
   bool pull(Resampler::Frame& frame);
+  void play(const std::int16_t* frames, long count, long firstIndex);
   std::unique_ptr<OggDecoder> decoder_;
   Resampler resampler_;
   bool looping_ = false;
   std::vector<std::int16_t> chunk_;
-  long chunkFrames_ = 0, chunkRead_ = 0;
+  std::vector<std::int16_t> heldLoop_;
+  // The frames being handed out: the last chunk decoded, or the held loop.
+  const std::int16_t* span_ = nullptr;
+  long spanFrames_ = 0, spanRead_ = 0, spanFirst_ = 0;
   long decodePos_ = 0;  // the file frame that the next decode gives
 };
 

@@ -555,9 +555,11 @@ Samples loopedFrom(const Samples& ref, long start, long end, long frames) {
   return out;
 }
 
+// Loops of up to 65536 frames are decoded once and held, longer ones seek the
+// decoder back at every wrap: both kinds are among these.
 TEST_F(SoundStream, LoopTagsStreamTheSoundAndLoopSampleExactly) {
   TempDir dir;
-  constexpr long kLength = 44100;
+  constexpr long kLength = 100000;
   struct Case {
     const char* name;
     Tags tags;
@@ -568,9 +570,11 @@ TEST_F(SoundStream, LoopTagsStreamTheSoundAndLoopSampleExactly) {
       {"any case", {{"LoopStart", "7001"}, {"looplength", "30000"}}, 7001, 37001},
       {"start only", {{"LOOPSTART", "30000"}}, 30000, kLength},
       {"length only", {{"LOOPLENGTH", "25000"}}, 0, 25000},
-      {"length past the end", {{"LOOPSTART", "40000"}, {"LOOPLENGTH", "9000"}}, 40000, kLength},
+      {"length past the end", {{"LOOPSTART", "90000"}, {"LOOPLENGTH", "10001"}}, 90000, kLength},
       {"not numbers", {{"LOOPSTART", "soon"}, {"LOOPLENGTH", "-5"}}, 0, kLength},
-      {"start past the end", {{"LOOPSTART", "99999"}}, 0, kLength},
+      {"start past the end", {{"LOOPSTART", "150000"}}, 0, kLength},
+      {"a long loop", {{"LOOPSTART", "12345"}, {"LOOPLENGTH", "70000"}}, 12345, 82345},
+      {"one frame", {{"LOOPSTART", "20000"}, {"LOOPLENGTH", "1"}}, 20000, 20001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -588,7 +592,7 @@ TEST_F(SoundStream, LoopTagsStreamTheSoundAndLoopSampleExactly) {
     expectFrames(lib::testing::mixFrames(static_cast<int>(frames)), loopedFrom(ref, c.start, c.end, frames));
     const auto b = lib::testing::soundState(h).buffers[0];
     EXPECT_TRUE(b.playing);
-    EXPECT_EQ(b.position, c.start + 777);
+    EXPECT_EQ(b.position, c.start + 777 % (c.end - c.start));
     lib::stopSound(h);
   }
 }
