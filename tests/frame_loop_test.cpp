@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "game/Game.h"
@@ -298,6 +299,19 @@ TEST(FrameLoopRun, QuitBeforeTheFirstFrameReturnsZero) {
   EXPECT_EQ(game.stage, nullptr);
   EXPECT_TRUE(lib::testing::takeSleeps().empty());
   lib::testing::useRealClock();
+}
+
+// A library that cannot start makes the program return -1 at once, with
+// nothing built.
+TEST(FrameLoopDeathTest, StartUpFailureReturnsMinusOne) {
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+        Game game;
+        const int result = game.run();
+        _exit(result == -1 && game.stage == nullptr && game.title == nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
