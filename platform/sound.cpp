@@ -6,10 +6,12 @@
 // One mutex guards everything here: the game's thread takes it for each
 // operation, the device's thread for each callback.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -70,18 +72,25 @@ float gainFor(int volume) {
   return static_cast<float>(std::pow(10.0, db / 20.0));
 }
 
+// Reads a regular file whole (opened without blocking, so a pipe or device
+// with the name of a sound cannot hold the game up).
 bool readFile(const char* path, std::vector<unsigned char>& out) {
   if (!path) return false;
-  std::FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  bool ok = std::fseek(f, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(f) : -1;
-  ok = ok && size > 0 && size <= kLargestFile && std::fseek(f, 0, SEEK_SET) == 0;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kLargestFile;
   if (ok) {
-    out.resize(static_cast<std::size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    while (have < out.size()) {
+      const ssize_t got = read(fd, out.data() + have, out.size() - have);
+      if (got <= 0) break;
+      have += static_cast<std::size_t>(got);
+    }
+    ok = have == out.size();
   }
-  std::fclose(f);
+  close(fd);
   return ok;
 }
 

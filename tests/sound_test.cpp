@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisenc.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -44,6 +45,7 @@ class TempDir {
     for (const auto& f : files_) std::remove(f.c_str());
     rmdir(path_.c_str());
   }
+  const std::string& path() const { return path_; }
   std::string write(const std::string& name, const Bytes& bytes) {
     const std::string file = path_ + "/" + name;
     std::FILE* f = std::fopen(file.c_str(), "wb");
@@ -321,6 +323,11 @@ TEST_F(SoundLoad, MissingEmptyTruncatedOrCorruptFilesGiveMinusOne) {
   };
   EXPECT_EQ(lib::loadSound((std::string(BEXO_FIXTURES_DIR) + "/ogg/missing.ogg").c_str(), 3, -1), -1);
   EXPECT_EQ(lib::loadSound(nullptr, 3, -1), -1);
+  EXPECT_EQ(lib::loadSound(dir.path().c_str(), 3, -1), -1);  // a folder
+  const std::string fifo = dir.path() + "/pipe.ogg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(lib::loadSound(fifo.c_str(), 3, -1), -1);  // no writer: refused, not waited for
+  unlink(fifo.c_str());
   for (const auto& [name, bytes] : cases) {
     EXPECT_EQ(lib::loadSound(dir.write("bad.ogg", bytes).c_str(), 3, -1), -1) << name;
   }
