@@ -41,6 +41,18 @@ StageCodes readStageArt(const std::string& path) {
     if (!solid(0, c) || !solid(kStageRows - 1, c)) throw std::runtime_error(path + ": open top or bottom edge");
   for (int r = 0; r < kStageRows; ++r)
     if (!solid(r, 0) || !solid(r, kStageColumns - 1)) throw std::runtime_error(path + ": open side edge");
+  // Wherever the player can stand, three free cells above the floor: room for
+  // its two cells and a jump.
+  for (int c = 1; c < kStageColumns - 1; ++c) {
+    for (int r = 1; r < kStageRows - 1; ++r) {
+      if (solid(r, c) || !solid(r + 1, c)) continue;
+      int free = 0;
+      while (r - free > 0 && !solid(r - free, c)) ++free;
+      if (free < 3)
+        throw std::runtime_error(path + ": only " + std::to_string(free) + " free cells above the floor at row " +
+                                 std::to_string(r + 1) + ", column " + std::to_string(c));
+    }
+  }
   return codes;
 }
 

@@ -12,8 +12,9 @@ constexpr int kStageColumns = 100;
 using StageCodes = std::array<std::array<int, kStageColumns>, kStageRows>;
 
 // Reads 30 lines of 100 characters: '.' empty, '#' block, 'o' coin, 'e' enemy,
-// 'P' player start, 'D' door, 'h' hidden solid. Checks one start, a door and a
-// solid frame all round; throws with the reason otherwise.
+// 'P' player start, 'D' door, 'h' hidden solid. Checks one start, a door, a
+// solid frame all round and at least three free cells above every floor;
+// throws with the reason otherwise.
 StageCodes readStageArt(const std::string& path);
 
 // 30 lines of 100 space-separated codes.
