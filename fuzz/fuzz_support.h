@@ -1,0 +1,33 @@
+// Shared pieces of the fuzz targets: a scratch folder to write inputs into,
+// the headless library, and checksum repair so that mutated PNG and Ogg files
+// get past the checksums into the decoders.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+// Makes a fresh temporary folder, changes into it (it is removed at exit) and
+// starts the library headless, once per process. Returns the folder. Called at
+// the first input, after libFuzzer has read the corpus folders named on its
+// command line relative to where it started.
+const std::string& enterScratchFolder();
+
+// Writes the bytes to `path` (relative to the scratch folder), replacing it.
+void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// Rewrites the CRC of every complete chunk after the PNG signature.
+void repairPngChecksums(std::uint8_t* data, std::size_t size);
+// Rewrites the CRC of every complete Ogg page.
+void repairOggChecksums(std::uint8_t* data, std::size_t size);
+
+// For LLVMFuzzerCustomMutator: mutates with libFuzzer's own mutator, then
+// repairs the checksums in most runs (in the rest they stay as mutated, so
+// the checksum errors themselves are tried too).
+std::size_t mutateAndRepair(std::uint8_t* data, std::size_t size, std::size_t maxSize,
+                            unsigned int seed,
+                            void (*repair)(std::uint8_t*, std::size_t));
+
+}  // namespace fuzz

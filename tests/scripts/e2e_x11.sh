@@ -1,0 +1,181 @@
+#!/bin/bash
+# The built game as a player runs it: in a real X server (Xvfb), with real key
+# events (xdotool), checked by the pixels of its window and its exit status.
+# Usage (ctest passes both): e2e_x11.sh BEXO_BINARY SOURCE_DIR
+# BEXO_X11_TOOLS names the folder of close_window and window_pixels.
+set -u
+bexo="$(realpath "$1")"
+src="$(realpath "$2")"
+tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
+for cmd in Xvfb xdotool; do
+  command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
+done
+
+work="$(mktemp -d)"
+xvfb_pid=""
+game_pid=""
+window=""
+failures=0
+cleanup() {
+  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# An X server on a display that is free.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+if [ ! -s "$work/display" ]; then
+  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
+fi
+export DISPLAY=":$(head -n 1 "$work/display")"
+# The real window and renderer; no sound card is needed.
+unset SDL_VIDEODRIVER SDL_RENDER_DRIVER
+export SDL_AUDIODRIVER=dummy
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+  if [ -n "$window" ] && [ -n "${BEXO_E2E_SHOTS:-}" ]; then
+    mkdir -p "$BEXO_E2E_SHOTS"
+    "$tools/window_pixels" "$window" save "$BEXO_E2E_SHOTS/failure$failures.ppm" 2>/dev/null
+  fi
+}
+
+# Starts the game in folder $1 and waits for its window.
+start_game() {
+  (cd "$1" && exec "$bexo") >"$work/game.log" 2>&1 &
+  game_pid=$!
+  window=""
+  for _ in $(seq 150); do
+    window="$(xdotool search --onlyvisible --name '^BEXO$' 2>/dev/null | head -n 1)"
+    [ -n "$window" ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "no BEXO window appeared"
+  cat "$work/game.log"
+  return 1
+}
+
+# Pixels of the 640 x 480 picture in X1 Y1 X2 Y2 within 40 of R G B.
+count() { "$tools/window_pixels" "$window" count "$@" 40 2>/dev/null || echo 0; }
+
+# Waits up to 10 s until the rectangle holds at least MIN pixels of the colour.
+# Usage: wait_for WHAT MIN X1 Y1 X2 Y2 R G B
+wait_for() {
+  local what="$1" min="$2" n=0
+  shift 2
+  for _ in $(seq 100); do
+    n="$(count "$@")"
+    [ "$n" -ge "$min" ] && return 0
+    sleep 0.1
+  done
+  fail "$what: $n pixels of ($7, $8, $9) in ($3, $4)-($5, $6), wanted $min or more"
+  return 1
+}
+
+# Checks that the rectangle holds at most MAX pixels of the colour right now.
+expect_at_most() {
+  local what="$1" max="$2" n
+  shift 2
+  n="$(count "$@")"
+  [ "$n" -le "$max" ] || fail "$what: $n pixels of ($7, $8, $9) in ($3, $4)-($5, $6), wanted $max or fewer"
+}
+
+# Holds a key for a moment: a press and a release in the same millisecond can
+# fall between two frames of the game.
+hold() {
+  xdotool keydown "$1"
+  sleep 0.2
+  xdotool keyup "$1"
+}
+
+# Waits up to 10 s for the game to end and checks its exit status.
+expect_exit() {
+  local what="$1"
+  for _ in $(seq 100); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$game_pid" 2>/dev/null; then
+    fail "$what: the game is still running"
+    kill "$game_pid"
+    wait "$game_pid" 2>/dev/null
+  else
+    wait "$game_pid"
+    local status=$?
+    [ "$status" -eq 0 ] || { fail "$what: exit status $status"; cat "$work/game.log"; }
+  fi
+  game_pid=""
+  window=""
+}
+
+# The title: "start" at (100, 100) and "exit" at (100, 140), the selected one blue.
+title_start_selected() {
+  wait_for "title: start in blue" 20 100 100 150 120 0 0 255 &&
+    wait_for "title: exit in white" 20 100 140 150 160 255 255 255 &&
+    expect_at_most "title: exit not blue" 0 100 140 150 160 0 0 255
+}
+# Play: the gauge's band across the bottom, the green health bar, and the black
+# yen counter at (320, 450) on the band.
+play_shown() {
+  wait_for "play: the gauge band" 1500 270 432 315 478 255 100 255 &&
+    wait_for "play: the health bar" 1000 12 442 250 458 100 255 100 &&
+    wait_for "play: the yen counter" 10 320 450 420 472 0 0 0
+}
+
+game_folder="$work/game"
+mkdir -p "$game_folder"
+cp -r "$src/set" "$game_folder/"
+
+echo "== title: down selects exit, Z on exit ends the game with 0"
+if start_game "$game_folder" && title_start_selected; then
+  hold Down
+  wait_for "down: exit in blue" 20 100 140 150 160 0 0 255 &&
+    wait_for "down: start in white" 20 100 100 150 120 255 255 255
+  expect_at_most "down: start not blue" 0 100 100 150 120 0 0 255
+  hold z
+fi
+expect_exit "exit chosen"
+
+echo "== Z held from start-up does nothing until released; then Z starts play; Escape ends it with 0"
+xdotool keydown z
+if start_game "$game_folder" && title_start_selected; then
+  sleep 1
+  expect_at_most "Z held since start-up: no play" 0 270 432 315 478 255 100 255
+  xdotool keyup z
+  sleep 0.5
+  expect_at_most "Z released: still the title" 0 270 432 315 478 255 100 255
+  title_start_selected
+  hold z
+  play_shown
+  hold Escape
+else
+  xdotool keyup z
+fi
+expect_exit "Escape in play"
+
+echo "== closing the window ends the game with 0"
+if start_game "$game_folder" && title_start_selected; then
+  "$tools/close_window" "$window" || fail "close_window did not run"
+fi
+expect_exit "window closed"
+
+echo "== no set/ folder: the title still shows and Escape ends the game with 0"
+mkdir -p "$work/empty"
+if start_game "$work/empty" && title_start_selected; then
+  hold z
+  play_shown
+  hold Escape
+fi
+expect_exit "no set/ folder"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all end-to-end checks passed"
