@@ -74,7 +74,7 @@ wait_for() {
     [ "$n" -ge "$min" ] && return 0
     sleep 0.1
   done
-  fail "$what: $n pixels of ($7, $8, $9) in ($3, $4)-($5, $6), wanted $min or more"
+  fail "$what: $n pixels of ($5, $6, $7) in ($1, $2)-($3, $4), wanted $min or more"
   return 1
 }
 
@@ -83,7 +83,7 @@ expect_at_most() {
   local what="$1" max="$2" n
   shift 2
   n="$(count "$@")"
-  [ "$n" -le "$max" ] || fail "$what: $n pixels of ($7, $8, $9) in ($3, $4)-($5, $6), wanted $max or fewer"
+  [ "$n" -le "$max" ] || fail "$what: $n pixels of ($5, $6, $7) in ($1, $2)-($3, $4), wanted $max or fewer"
 }
 
 # Holds a key for a moment: a press and a release in the same millisecond can
@@ -130,7 +130,7 @@ play_shown() {
 
 game_folder="$work/game"
 mkdir -p "$game_folder"
-cp -r "$src/set" "$game_folder/"
+[ -d "$src/set" ] && cp -r "$src/set" "$game_folder/"
 
 echo "== title: down selects exit, Z on exit ends the game with 0"
 if start_game "$game_folder" && title_start_selected; then

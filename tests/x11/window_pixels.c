@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
         fwrite(rgb, 1, 3, out);
       }
     fclose(out);
-  } else if (strcmp(argv[2], "count") == 0 && argc == 12) {
-    int a[8];
-    for (int i = 0; i < 8; ++i) a[i] = atoi(argv[3 + i]);
-    const int tolerance = atoi(argv[11]);
+  } else if (strcmp(argv[2], "count") == 0 && argc == 11) {
+    int a[7];
+    for (int i = 0; i < 7; ++i) a[i] = atoi(argv[3 + i]);
+    const int tolerance = atoi(argv[10]);
     /* The picture's place in the window. */
     double scale = (double)width / 640.0;
     if ((double)height / 480.0 < scale) scale = (double)height / 480.0;
