@@ -57,25 +57,27 @@ std::uint32_t oggCrc(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-const std::string& enterScratchFolder() {
-  if (!g_scratch.empty()) return g_scratch;
-  char pattern[] = "/tmp/bexo-fuzz-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    std::perror("mkdtemp");
-    std::abort();
+InScratchFolder::InScratchFolder() : previous_(std::filesystem::current_path().string()) {
+  if (g_scratch.empty()) {
+    char pattern[] = "/tmp/bexo-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    g_scratch = pattern;
+    std::atexit(removeScratch);
+    lib::testing::useHeadless();
+    if (lib::init() != 0) {
+      std::fprintf(stderr, "the library did not start headless\n");
+      std::abort();
+    }
+    lib::setLogOutput(0);
+    lib::setDrawTarget(lib::kBackBuffer);
   }
-  g_scratch = pattern;
-  std::atexit(removeScratch);
   std::filesystem::current_path(g_scratch);
-  lib::testing::useHeadless();
-  if (lib::init() != 0) {
-    std::fprintf(stderr, "the library did not start headless\n");
-    std::abort();
-  }
-  lib::setLogOutput(0);
-  lib::setDrawTarget(lib::kBackBuffer);
-  return g_scratch;
 }
+
+InScratchFolder::~InScratchFolder() { std::filesystem::current_path(previous_); }
 
 void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
   std::filesystem::path p(path);

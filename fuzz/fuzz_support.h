@@ -9,11 +9,20 @@
 
 namespace fuzz {
 
-// Makes a fresh temporary folder, changes into it (it is removed at exit) and
-// starts the library headless, once per process. Returns the folder. Called at
-// the first input, after libFuzzer has read the corpus folders named on its
-// command line relative to where it started.
-const std::string& enterScratchFolder();
+// While it lives, the working folder is a temporary folder of the process's
+// own (made at the first use and removed at exit); the folder before comes
+// back at its end, so that libFuzzer's relative paths keep working. The first
+// use also starts the library headless.
+class InScratchFolder {
+ public:
+  InScratchFolder();
+  ~InScratchFolder();
+  InScratchFolder(const InScratchFolder&) = delete;
+  InScratchFolder& operator=(const InScratchFolder&) = delete;
+
+ private:
+  std::string previous_;
+};
 
 // Writes the bytes to `path` (relative to the scratch folder), replacing it.
 void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size);

@@ -13,7 +13,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enterScratchFolder();
+  const fuzz::InScratchFolder inScratch;
   // A loaded path keeps its handle, so each decoded image needs a path of its
   // own; a failed load keeps nothing and its path is used again.
   static int loaded = 0;

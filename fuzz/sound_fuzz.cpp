@@ -14,7 +14,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enterScratchFolder();
+  const fuzz::InScratchFolder inScratch;
   static int loaded = 0;
   const std::string path = "sound" + std::to_string(loaded) + ".ogg";
   fuzz::writeFile(path, data, size);

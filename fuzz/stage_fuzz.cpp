@@ -37,7 +37,7 @@ void scanWholeFile(std::size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::enterScratchFolder();
+  const fuzz::InScratchFolder inScratch;
   fuzz::writeFile("set/stageData/stage1.txt", data, size);
   scanWholeFile(size);
 
