@@ -17,7 +17,7 @@ game_pid=""
 window=""
 failures=0
 cleanup() {
-  [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -103,7 +103,7 @@ expect_exit() {
   done
   if kill -0 "$game_pid" 2>/dev/null; then
     fail "$what: the game is still running"
-    kill "$game_pid"
+    kill -9 "$game_pid"
     wait "$game_pid" 2>/dev/null
   else
     wait "$game_pid"
