@@ -26,25 +26,27 @@ namespace {
 
 const char* g_self = nullptr;
 
-// A stage as play leaves it: stage 1 loaded, the player walking right and
-// firing every second frame, music playing.
+// The fullest stage as play finds it: stage 5 loaded, with all its coins and
+// enemies, and two seconds of walking behind it.
 std::unique_ptr<Stage> playingStage() {
   resetRunState();
   lib::testing::seedRandom(1);
   auto stage = std::make_unique<Stage>();
-  stage->loadStage("stageData", "1");
+  runState().stageNumber = 5;
+  stage->loadStage("stageData", "5");
   for (int i = 0; i < 120; ++i) {
-    lib::testing::scriptPad(lib::kPadRight | (i % 2 ? lib::kPadButton3 : 0));
+    lib::testing::scriptPad(lib::kPadRight);
     stage->playFrame();
   }
   return stage;
 }
 
-// Walks right, firing every second frame; keeps the player alive and away
-// from the stage's end so that every measured frame is a normal one.
+// Walks right and left by turns, jumping now and then; keeps the player alive
+// so that every measured frame is a normal one. No shots: they would empty
+// the stage of its enemies.
 int padFor(long iteration) {
   const bool right = (iteration / 200) % 2 == 0;
-  return (right ? lib::kPadRight : lib::kPadLeft) | (iteration % 2 ? lib::kPadButton3 : 0);
+  return (right ? lib::kPadRight : lib::kPadLeft) | ((iteration / 50) % 2 ? lib::kPadButton1 : 0);
 }
 
 // One normal play frame without its drawing: every step of the frame but the

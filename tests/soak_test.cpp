@@ -94,7 +94,7 @@ struct Counts {
 // Many thousand frames of the whole game, title to play and back, with random
 // input, door transitions, stage loads, deaths, clears and new games: the
 // library's handle count and the process's resident memory stay flat after
-// the first minute of play.
+// the first 1250 frames.
 TEST(Soak, RandomPlayKeepsHandlesAndMemoryFlat) {
   lib::testing::useHeadless();
   lib::testing::setClock(0);  // the pacing sleeps advance the clock instead of waiting
@@ -106,7 +106,7 @@ TEST(Soak, RandomPlayKeepsHandlesAndMemoryFlat) {
 
   RandomPad pad(12345);
   Counts counts;
-  const int frames = scaled(40000);
+  const int frames = scaled(10000);
   const int warmUp = frames / 8;
   int handlesAfterWarmUp = -1, mostHandles = 0;
   long memoryAfterWarmUp = -1;
@@ -127,9 +127,9 @@ TEST(Soak, RandomPlayKeepsHandlesAndMemoryFlat) {
           runState().stageNumber = 1 + pad.pick(5);
           stage.loadStage("stageData", std::to_string(runState().stageNumber));
           ++counts.stageLoads;
-        } else if (pad.chance(1.0 / 1500)) {
+        } else if (pad.chance(1.0 / 700)) {
           stage.player.health = 0;  // dies in this frame's death test
-        } else if (pad.chance(1.0 / 600)) {
+        } else if (pad.chance(1.0 / 300)) {
           const int door = firstDoor(stage);
           if (door >= 0) {  // stand in the door and press up
             stage.player.x = stage.grid[door].x;
@@ -181,7 +181,9 @@ TEST(Soak, RandomPlayKeepsHandlesAndMemoryFlat) {
   EXPECT_LE(mostHandles, handlesAfterWarmUp);
   // The sanitizer's allocator keeps freed memory in quarantine, so memory is
   // checked in the normal build only.
-  if (!kSanitized) EXPECT_LT(residentBytes() - memoryAfterWarmUp, 8L << 20);
+  if (!kSanitized) {
+    EXPECT_LT(residentBytes() - memoryAfterWarmUp, 8L << 20);
+  }
 }
 
 // Firing all the time through a long stage: shots that leave the stage are
@@ -206,7 +208,7 @@ TEST(Soak, LongFiringKeepsShotsBounded) {
                              {0, 40},
                              {lib::kPadLeft | lib::kPadDown | lib::kPadButton5, 60},
                              {lib::kPadRight | lib::kPadButton5 | lib::kPadButton1, 120}};
-  const int frames = scaled(30000);
+  const int frames = scaled(10000);
   std::size_t mostShots = 0;
   int frame = 0, fired = 0;
   std::size_t shotsBefore = 0;

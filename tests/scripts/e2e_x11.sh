@@ -143,6 +143,9 @@ fi
 expect_exit "exit chosen"
 
 echo "== Z held from start-up does nothing until released; then Z starts play; Escape ends it with 0"
+# (SDL under X does not report a key that was already down when its window got
+# the focus, so this shows what the player sees; the release gate itself is
+# tested frame by frame in the frame-loop tests.)
 xdotool keydown z
 if start_game "$game_folder" && title_start_selected; then
   sleep 1
