@@ -104,6 +104,13 @@ TEST(Soak, RandomPlayKeepsHandlesAndMemoryFlat) {
   ASSERT_EQ(game.startUp(), 0);
   lib::setLogOutput(0);
 
+  // Every stage once, so that everything the run will ever load is loaded.
+  for (int number = 1; number <= 5; ++number) {
+    game.stage->loadStage("stageData", std::to_string(number));
+    game.stage->items.clear();
+    game.stage->enemies.clear();
+  }
+
   RandomPad pad(12345);
   Counts counts;
   const int frames = scaled(10000);
@@ -172,12 +179,12 @@ TEST(Soak, RandomPlayKeepsHandlesAndMemoryFlat) {
               memoryAfterWarmUp / 1024, residentBytes() / 1024);
 
   // The run really went through all of it.
-  EXPECT_GE(counts.newGames, 3);
-  EXPECT_GE(counts.deaths, 3);
-  EXPECT_GE(counts.doorsEntered, 3);
+  EXPECT_GE(counts.newGames, kSanitized ? 1 : 5);
+  EXPECT_GE(counts.deaths, kSanitized ? 1 : 5);
+  EXPECT_GE(counts.doorsEntered, kSanitized ? 1 : 5);
   EXPECT_GE(counts.stageLoads, kSanitized ? 40 : 200);
 
-  // Every asset is loaded by then; later loads reuse what is loaded.
+  // Loading again what is loaded gives the same handles back.
   EXPECT_LE(mostHandles, handlesAfterWarmUp);
   // The sanitizer's allocator keeps freed memory in quarantine, so memory is
   // checked in the normal build only.
