@@ -75,8 +75,9 @@ void BM_PlayFrameWithoutDrawing(benchmark::State& state) {
 BENCHMARK(BM_PlayFrameWithoutDrawing);
 
 // One whole normal play frame, drawn by the software renderer into the
-// 640 x 480 back buffer, with the screen clear before it.
-void BM_PlayFrameWithDrawing(benchmark::State& state) {
+// 640 x 480 back buffer, with the screen clear before it; and the same with
+// the flip that shows the frame (the frame loop's last step).
+void BM_PlayFrameWithDrawing(benchmark::State& state, bool flip) {
   auto stage = playingStage();
   long i = 0;
   for (auto _ : state) {
@@ -84,23 +85,11 @@ void BM_PlayFrameWithDrawing(benchmark::State& state) {
     stage->player.health = 50;
     lib::clearScreen();
     benchmark::DoNotOptimize(stage->playFrame());
+    if (flip) lib::flip();
   }
 }
-BENCHMARK(BM_PlayFrameWithDrawing);
-
-// The same and the flip that shows the frame (the frame loop's last step).
-void BM_PlayFrameWithDrawingAndFlip(benchmark::State& state) {
-  auto stage = playingStage();
-  long i = 0;
-  for (auto _ : state) {
-    lib::testing::scriptPad(padFor(i++));
-    stage->player.health = 50;
-    lib::clearScreen();
-    benchmark::DoNotOptimize(stage->playFrame());
-    lib::flip();
-  }
-}
-BENCHMARK(BM_PlayFrameWithDrawingAndFlip);
+BENCHMARK_CAPTURE(BM_PlayFrameWithDrawing, back_buffer, false);
+BENCHMARK_CAPTURE(BM_PlayFrameWithDrawing, and_flip, true);
 
 // Loading a stage as a door does: the lists emptied, the file read, the
 // images loaded (already loaded ones come back at once), coins and enemies made.

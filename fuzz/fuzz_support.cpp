@@ -90,6 +90,12 @@ void writeFile(const std::string& path, const std::uint8_t* data, std::size_t si
   }
 }
 
+const std::string& PathPerLoad::write(const std::uint8_t* data, std::size_t size) {
+  path_ = stem_ + std::to_string(count_) + extension_;
+  writeFile(path_, data, size);
+  return path_;
+}
+
 void repairPngChecksums(std::uint8_t* data, std::size_t size) {
   std::size_t at = 8;  // after the signature
   while (at + 12 <= size) {

@@ -24,6 +24,21 @@ class InScratchFolder {
   std::string previous_;
 };
 
+// Files for loads that the library keeps by path: each load that succeeds
+// needs a path of its own, while after a failed one the same path serves again.
+class PathPerLoad {
+ public:
+  PathPerLoad(const char* stem, const char* extension) : stem_(stem), extension_(extension) {}
+  // Writes the input to the current path and returns it.
+  const std::string& write(const std::uint8_t* data, std::size_t size);
+  // The last load kept its path: the next input gets a new one.
+  void kept() { ++count_; }
+
+ private:
+  std::string stem_, extension_, path_;
+  int count_ = 0;
+};
+
 // Writes the bytes to `path` (relative to the scratch folder), replacing it.
 void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 

@@ -2,7 +2,6 @@
 // the game would load it; a decoded image is drawn both ways.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/library.h"
@@ -14,14 +13,10 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::InScratchFolder inScratch;
-  // A loaded path keeps its handle, so each decoded image needs a path of its
-  // own; a failed load keeps nothing and its path is used again.
-  static int loaded = 0;
-  const std::string path = "image" + std::to_string(loaded) + ".png";
-  fuzz::writeFile(path, data, size);
-  const int image = lib::loadImage(path.c_str(), 0);
+  static fuzz::PathPerLoad paths("image", ".png");
+  const int image = lib::loadImage(paths.write(data, size).c_str(), 0);
   if (image == -1) return 0;
-  ++loaded;
+  paths.kept();
   int width = 0, height = 0;
   if (lib::imageSize(image, &width, &height) != 0 || width <= 0 || height <= 0) __builtin_trap();
   lib::clearScreen();

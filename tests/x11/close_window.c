@@ -1,21 +1,16 @@
 /* Asks a window to close the way a window manager does: a WM_PROTOCOLS client
  * message carrying WM_DELETE_WINDOW (xdotool's windowclose destroys the window
  * instead). Usage: close_window WINDOW_ID */
-#include <X11/Xlib.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include "x11_window.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s WINDOW_ID\n", argv[0]);
     return 2;
   }
-  Display* display = XOpenDisplay(NULL);
-  if (!display) {
-    fprintf(stderr, "cannot open the display\n");
-    return 1;
-  }
-  Window window = (Window)strtoul(argv[1], NULL, 0);
+  Display* display = openDisplayOrExit();
+  XWindowAttributes attributes;
+  Window window = windowOrExit(display, argv[1], &attributes);
   XEvent event = {0};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;

@@ -7,11 +7,10 @@
  *     fits with its 4:3 kept, centred.
  *   window_pixels WINDOW_ID save FILE.ppm
  *     writes the whole window as a binary PPM (for a look after a failure). */
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
+
+#include "x11_window.h"
 
 static int channel(unsigned long pixel, unsigned long mask) {
   if (!mask) return 0;
@@ -27,17 +26,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: %s WINDOW_ID count X1 Y1 X2 Y2 R G B TOLERANCE | save FILE.ppm\n", argv[0]);
     return 2;
   }
-  Display* display = XOpenDisplay(NULL);
-  if (!display) {
-    fprintf(stderr, "cannot open the display\n");
-    return 1;
-  }
-  Window window = (Window)strtoul(argv[1], NULL, 0);
+  Display* display = openDisplayOrExit();
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) {
-    fprintf(stderr, "no such window\n");
-    return 1;
-  }
+  Window window = windowOrExit(display, argv[1], &attributes);
   const int width = attributes.width, height = attributes.height;
   XImage* image = XGetImage(display, window, 0, 0, (unsigned)width, (unsigned)height, AllPlanes, ZPixmap);
   if (!image) {
