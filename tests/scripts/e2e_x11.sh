@@ -58,6 +58,12 @@ start_game() {
   done
   fail "no BEXO window appeared"
   cat "$work/game.log"
+  # Tell a lost X server from a game that does not start.
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "the X server has died:"; cat "$work/xvfb.log"
+  elif ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "the X server does not answer on $DISPLAY:"; cat "$work/xvfb.log"
+  fi
   return 1
 }
 
