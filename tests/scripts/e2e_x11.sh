@@ -32,8 +32,11 @@ if [ ! -s "$work/display" ]; then
   echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
-# The real window and renderer; no sound card is needed.
-unset SDL_VIDEODRIVER SDL_RENDER_DRIVER
+# The real window and renderer; no sound card is needed. Naming the X11 driver
+# keeps SDL from falling back to a driver without a window, and makes it say
+# why when X cannot be reached.
+unset SDL_RENDER_DRIVER
+export SDL_VIDEODRIVER=x11
 export SDL_AUDIODRIVER=dummy
 
 fail() {
@@ -45,16 +48,27 @@ fail() {
   fi
 }
 
-# Starts the game in folder $1 and waits for its window.
+# Starts the game in folder $1 and waits for its window. Seen twice in CI
+# runs on a busy machine: SDL could not reach the X server for a moment while
+# it answered everyone else; a game that ends at once without a window because
+# of that is started once more (and said so).
 start_game() {
-  (cd "$1" && exec "$bexo") >"$work/game.log" 2>&1 &
-  game_pid=$!
-  window=""
-  for _ in $(seq 150); do
-    window="$(xdotool search --onlyvisible --name '^BEXO$' 2>/dev/null | head -n 1)"
-    [ -n "$window" ] && return 0
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
+  local attempt
+  for attempt in 1 2; do
+    (cd "$1" && exec "$bexo") >"$work/game.log" 2>&1 &
+    game_pid=$!
+    window=""
+    for _ in $(seq 150); do
+      window="$(xdotool search --onlyvisible --name '^BEXO$' 2>/dev/null | head -n 1)"
+      [ -n "$window" ] && return 0
+      kill -0 "$game_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && break
+    [ "$attempt" -eq 1 ] && grep -q "cannot open a window" "$work/game.log" || break
+    echo "note: the game could not open its window, once more:"
+    cat "$work/game.log"
+    sleep 0.5
   done
   fail "no BEXO window appeared"
   cat "$work/game.log"
