@@ -48,13 +48,13 @@ fail() {
   fi
 }
 
-# Starts the game in folder $1 and waits for its window. Seen twice in CI
-# runs on a busy machine: SDL could not reach the X server for a moment while
-# it answered everyone else; a game that ends at once without a window because
-# of that is started once more (and said so).
+# Starts the game in folder $1 and waits for its window. Seen in about one run
+# in three on 2 cores: SDL could not reach the X server for a moment ("x11 not
+# available") while it answered everyone else; a game that ends at once
+# because of that is started again, up to three times (and said so).
 start_game() {
   local attempt
-  for attempt in 1 2; do
+  for attempt in 1 2 3; do
     (cd "$1" && exec "$bexo") >"$work/game.log" 2>&1 &
     game_pid=$!
     window=""
@@ -65,7 +65,7 @@ start_game() {
       sleep 0.1
     done
     kill -0 "$game_pid" 2>/dev/null && break
-    [ "$attempt" -eq 1 ] && grep -q "cannot open a window" "$work/game.log" || break
+    [ "$attempt" -lt 3 ] && grep -q -E "cannot (open a window|start the video system)" "$work/game.log" || break
     echo "note: the game could not open its window, once more:"
     cat "$work/game.log"
     sleep 0.5
