@@ -44,6 +44,7 @@ class ScratchDir {
   std::string write(const std::string& name, const std::vector<unsigned char>& bytes) const;
   std::string write(const std::string& name, const std::string& text) const;
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  const std::string& dir() const { return dir_; }
 
  private:
   std::string dir_;

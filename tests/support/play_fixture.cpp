@@ -1,7 +1,5 @@
 #include "support/play_fixture.h"
 
-#include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "platform/library.h"
 #include "platform/testing.h"
 #include "support/grid_builder.h"
+#include "support/headless.h"
 
 namespace play_fixture {
 
@@ -26,18 +25,11 @@ void startLibrary() {
   started = true;
 }
 
-ScratchDir::ScratchDir() {
-  previous_ = fs::current_path().string();
-  std::string pattern = (fs::temp_directory_path() / "bexo-play-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  fs::current_path(path_);
-}
+ScratchDir::ScratchDir() : previous_(fs::current_path().string()) { fs::current_path(folder_.dir()); }
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   fs::current_path(previous_, ignored);
-  fs::remove_all(path_, ignored);
 }
 
 void makeParents(const std::string& path) {
@@ -48,34 +40,10 @@ void makeParents(const std::string& path) {
 void writePng(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& pixels) {
   makeParents(path);
+  const std::vector<unsigned char> bytes = headless::encodeArgb(width, height, pixels, true);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    throw std::runtime_error("libpng failed on " + path);
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 4);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
-      png_byte* out = &row[static_cast<std::size_t>(x) * 4];
-      out[0] = static_cast<png_byte>(p >> 16);
-      out[1] = static_cast<png_byte>(p >> 8);
-      out[2] = static_cast<png_byte>(p);
-      out[3] = static_cast<png_byte>(p >> 24);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/headless.h"
+
 namespace play_fixture {
 
 // Headless library, initialised once per test process.
@@ -21,10 +23,10 @@ class ScratchDir {
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.dir(); }
 
  private:
-  std::string path_;
+  headless::ScratchDir folder_;  // removed after the working directory is restored
   std::string previous_;
 };
 
