@@ -1,6 +1,5 @@
 #include "support/play_fixture.h"
 
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
