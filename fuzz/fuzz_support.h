@@ -1,4 +1,4 @@
-// Shared pieces of the fuzz targets: a scratch folder to write inputs into,
+// What the fuzz targets share: a scratch folder to write inputs into,
 // the headless library, and checksum repair so that mutated PNG and Ogg files
 // get past the checksums into the decoders.
 #pragma once

@@ -14,11 +14,11 @@
 
 namespace {
 
-using headless::PngSpec;
+using headless::PngPicture;
 using Bytes = std::vector<unsigned char>;
 
-PngSpec spec(int w, int h, int type, int depth, std::vector<Bytes> rows) {
-  PngSpec s;
+PngPicture picture(int w, int h, int type, int depth, std::vector<Bytes> rows) {
+  PngPicture s;
   s.width = w;
   s.height = h;
   s.colourType = type;
@@ -32,8 +32,8 @@ std::uint32_t pattern(int x, int y) {
   return 0xff000000u | (std::uint32_t(x * 20) << 16) | (std::uint32_t(y * 20) << 8) | std::uint32_t((x + y) * 10);
 }
 
-PngSpec interlacedPattern() {
-  PngSpec s = spec(9, 9, PNG_COLOR_TYPE_RGB, 8, {});
+PngPicture interlacedPattern() {
+  PngPicture s = picture(9, 9, PNG_COLOR_TYPE_RGB, 8, {});
   for (int y = 0; y < 9; ++y) {
     Bytes row;
     for (int x = 0; x < 9; ++x) {
@@ -56,21 +56,21 @@ std::vector<std::uint32_t> patternPixels() {
 TEST(PngDecode, EveryKindBecomesEightBitArgb) {
   struct Case {
     const char* name;
-    PngSpec png;
+    PngPicture png;
     bool hasAlpha;
     std::vector<std::uint32_t> pixels;
   };
-  PngSpec palette8 = spec(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 1, 0}});
+  PngPicture palette8 = picture(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{2, 1, 0}});
   palette8.palette = {0, 0, 0, 255, 255, 255, 10, 200, 30};
-  PngSpec palette2 = spec(4, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0xe4}});  // indices 3, 2, 1, 0
+  PngPicture palette2 = picture(4, 1, PNG_COLOR_TYPE_PALETTE, 2, {{0xe4}});  // indices 3, 2, 1, 0
   palette2.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  PngSpec paletteTrns = palette8;
+  PngPicture paletteTrns = palette8;
   paletteTrns.trns = {255, 0};  // entry 1 transparent; entry 2 has no byte, so it is opaque
-  PngSpec rgbKey = spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {{0, 0, 255, 0, 0, 254}});
+  PngPicture rgbKey = picture(2, 1, PNG_COLOR_TYPE_RGB, 8, {{0, 0, 255, 0, 0, 254}});
   rgbKey.trns = {0, 0, 0, 0, 0, 255};
-  PngSpec greyKey = spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 8}});
+  PngPicture greyKey = picture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{7, 8}});
   greyKey.trns = {0, 7};
-  PngSpec interlacedPalette = spec(9, 9, PNG_COLOR_TYPE_PALETTE, 4, {});
+  PngPicture interlacedPalette = picture(9, 9, PNG_COLOR_TYPE_PALETTE, 4, {});
   interlacedPalette.interlaced = true;
   std::vector<std::uint32_t> interlacedPalettePixels;
   for (int i = 0; i < 16; ++i) interlacedPalette.palette.insert(interlacedPalette.palette.end(), {Bytes::value_type(i * 16), 0, Bytes::value_type(255 - i)});
@@ -85,20 +85,20 @@ TEST(PngDecode, EveryKindBecomesEightBitArgb) {
   }
 
   const Case cases[] = {
-      {"rgb 8", spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 0, 128, 255}}), false, {0xffff0000u, 0xff0080ffu}},
-      {"rgba 8", spec(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{10, 20, 30, 0, 40, 50, 60, 200}}), true,
+      {"rgb 8", picture(2, 1, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 0, 128, 255}}), false, {0xffff0000u, 0xff0080ffu}},
+      {"rgba 8", picture(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{10, 20, 30, 0, 40, 50, 60, 200}}), true,
        {0x000a141eu, 0xc828323cu}},
       {"palette 8", palette8, false, {0xff0ac81eu, 0xffffffffu, 0xff000000u}},
       {"palette 2", palette2, false, {0xff0a0b0cu, 0xff070809u, 0xff040506u, 0xff010203u}},
       {"palette with transparency", paletteTrns, true, {0xff0ac81eu, 0x00ffffffu, 0xff000000u}},
-      {"grey 8", spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0, 200}}), false, {0xff000000u, 0xffc8c8c8u}},
-      {"grey 1", spec(4, 2, PNG_COLOR_TYPE_GRAY, 1, {{0xa0}, {0x50}}), false,
+      {"grey 8", picture(2, 1, PNG_COLOR_TYPE_GRAY, 8, {{0, 200}}), false, {0xff000000u, 0xffc8c8c8u}},
+      {"grey 1", picture(4, 2, PNG_COLOR_TYPE_GRAY, 1, {{0xa0}, {0x50}}), false,
        {0xffffffffu, 0xff000000u, 0xffffffffu, 0xff000000u, 0xff000000u, 0xffffffffu, 0xff000000u, 0xffffffffu}},
-      {"grey 16", spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0x12, 0xff, 0xff}}), false, {0xff121212u, 0xffffffffu}},
-      {"grey with alpha 8", spec(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{100, 50}}), true, {0x32646464u}},
-      {"grey with alpha 16", spec(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{9, 9, 0x80, 0x80}}), true, {0x80090909u}},
-      {"rgb 16", spec(1, 1, PNG_COLOR_TYPE_RGB, 16, {{0xab, 0xab, 0x01, 0x01, 0, 0}}), false, {0xffab0100u}},
-      {"rgba 16", spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0x80, 0x80, 0, 0, 0, 0, 0x40, 0x40}}), true, {0x40800000u}},
+      {"grey 16", picture(2, 1, PNG_COLOR_TYPE_GRAY, 16, {{0x12, 0x12, 0xff, 0xff}}), false, {0xff121212u, 0xffffffffu}},
+      {"grey with alpha 8", picture(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{100, 50}}), true, {0x32646464u}},
+      {"grey with alpha 16", picture(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 16, {{9, 9, 0x80, 0x80}}), true, {0x80090909u}},
+      {"rgb 16", picture(1, 1, PNG_COLOR_TYPE_RGB, 16, {{0xab, 0xab, 0x01, 0x01, 0, 0}}), false, {0xffab0100u}},
+      {"rgba 16", picture(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {{0x80, 0x80, 0, 0, 0, 0, 0x40, 0x40}}), true, {0x40800000u}},
       {"rgb with a transparent colour", rgbKey, true, {0x000000ffu, 0xff0000feu}},
       {"grey with a transparent level", greyKey, true, {0x00070707u, 0xff080808u}},
       {"interlaced rgb", interlacedPattern(), false, patternPixels()},
@@ -149,10 +149,10 @@ std::vector<BadFile> badFiles() {
       {"wrong signature", flipByte(good, 1)},
       {"header damaged", flipByte(good, 18)},
       {"image data damaged", flipByte(good, good.size() - 20)},
-      {"too wide", headless::encodePng(spec(16385, 1, PNG_COLOR_TYPE_GRAY, 1, {Bytes(2049, 0)}))},
+      {"too wide", headless::encodePng(picture(16385, 1, PNG_COLOR_TYPE_GRAY, 1, {Bytes(2049, 0)}))},
       // 16384 x 4097 is just over 64 Mi pixels: refused before any pixel
       // memory is taken, although the file itself is small.
-      {"too many pixels", headless::encodePng(spec(16384, 4097, PNG_COLOR_TYPE_GRAY, 1,
+      {"too many pixels", headless::encodePng(picture(16384, 4097, PNG_COLOR_TYPE_GRAY, 1,
                                                    std::vector<Bytes>(4097, Bytes(2048, 0))))},
   };
 }
@@ -167,7 +167,7 @@ TEST(PngDecode, BrokenOrOversizedFilesAreRefused) {
     EXPECT_TRUE(image.pixels.empty()) << bad.name;
   }
   // The widest allowed image still decodes.
-  const Bytes widest = headless::encodePng(spec(16384, 1, PNG_COLOR_TYPE_GRAY, 1, {Bytes(2048, 0xff)}));
+  const Bytes widest = headless::encodePng(picture(16384, 1, PNG_COLOR_TYPE_GRAY, 1, {Bytes(2048, 0xff)}));
   lib::detail::DecodedImage image;
   ASSERT_TRUE(lib::detail::decodePng(widest.data(), widest.size(), image));
   EXPECT_EQ(image.width, 16384);

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct ShotSpec {
+struct ShotSetup {
   int x, y, vx, vy;
 };
 
@@ -38,12 +38,12 @@ class ShotsTest : public ::testing::Test {
     lib::stopSound(stage->hitSound);
     lib::stopSound(stage->pickupSound);
   }
-  void addShot(ShotSpec spec) {
+  void addShot(ShotSetup setup) {
     auto shot = std::make_unique<Shot>();
-    shot->x = spec.x;
-    shot->y = spec.y;
-    shot->vx = spec.vx;
-    shot->vy = spec.vy;
+    shot->x = setup.x;
+    shot->y = setup.y;
+    shot->vx = setup.vx;
+    shot->vy = setup.vy;
     stage->shots.append(std::move(shot));
   }
   void addEnemy(int x, int y) { stage->enemies.append(std::make_unique<Enemy>(x, y)); }

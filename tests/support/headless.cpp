@@ -35,19 +35,19 @@ void flushNothing(png_structp) {}
 
 }  // namespace
 
-std::vector<unsigned char> encodePng(const PngSpec& spec) {
+std::vector<unsigned char> encodePng(const PngPicture& picture) {
   // Everything with a destructor is made before libpng may jump back.
   std::vector<unsigned char> out;
   std::vector<png_color> palette;
-  for (std::size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-    palette.push_back(png_color{spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+  for (std::size_t i = 0; i + 2 < picture.palette.size(); i += 3)
+    palette.push_back(png_color{picture.palette[i], picture.palette[i + 1], picture.palette[i + 2]});
   std::vector<png_bytep> rows;
-  for (const auto& row : spec.rows) rows.push_back(const_cast<png_bytep>(row.data()));
+  for (const auto& row : picture.rows) rows.push_back(const_cast<png_bytep>(row.data()));
   png_color_16 key{};  // grey: one 16-bit value; RGB: three, big-endian in the bytes
   auto word = [&](std::size_t i) {
-    return static_cast<png_uint_16>(2 * i + 1 < spec.trns.size() ? (spec.trns[2 * i] << 8) | spec.trns[2 * i + 1] : 0);
+    return static_cast<png_uint_16>(2 * i + 1 < picture.trns.size() ? (picture.trns[2 * i] << 8) | picture.trns[2 * i + 1] : 0);
   };
-  if (spec.colourType == PNG_COLOR_TYPE_GRAY) key.gray = word(0);
+  if (picture.colourType == PNG_COLOR_TYPE_GRAY) key.gray = word(0);
   key.red = word(0), key.green = word(1), key.blue = word(2);
 
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -57,13 +57,13 @@ std::vector<unsigned char> encodePng(const PngSpec& spec) {
     return {};
   }
   png_set_write_fn(png, &out, appendBytes, flushNothing);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colourType,
+               picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  if (!spec.trns.empty()) {
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE)
-      png_set_tRNS(png, info, spec.trns.data(), static_cast<int>(spec.trns.size()), nullptr);
+  if (!picture.trns.empty()) {
+    if (picture.colourType == PNG_COLOR_TYPE_PALETTE)
+      png_set_tRNS(png, info, picture.trns.data(), static_cast<int>(picture.trns.size()), nullptr);
     else
       png_set_tRNS(png, info, nullptr, 0, &key);
   }
@@ -76,10 +76,10 @@ std::vector<unsigned char> encodePng(const PngSpec& spec) {
 
 std::vector<unsigned char> encodeArgb(int width, int height, const std::vector<std::uint32_t>& pixels,
                                       bool withAlpha) {
-  PngSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colourType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+  PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colourType = withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
   for (int y = 0; y < height; ++y) {
     std::vector<unsigned char> row;
     for (int x = 0; x < width; ++x) {
@@ -89,9 +89,9 @@ std::vector<unsigned char> encodeArgb(int width, int height, const std::vector<s
       row.push_back(static_cast<unsigned char>(blue(p)));
       if (withAlpha) row.push_back(static_cast<unsigned char>(p >> 24));
     }
-    spec.rows.push_back(row);
+    picture.rows.push_back(row);
   }
-  return encodePng(spec);
+  return encodePng(picture);
 }
 
 ScratchDir::ScratchDir() {

@@ -15,7 +15,7 @@ int start();
 
 // A PNG to encode: rows of raw samples in the PNG's own layout (for 16-bit
 // depths, big-endian pairs of bytes).
-struct PngSpec {
+struct PngPicture {
   int width = 1;
   int height = 1;
   int colourType = 2;  // PNG_COLOR_TYPE_*
@@ -25,8 +25,8 @@ struct PngSpec {
   std::vector<unsigned char> palette;  // r, g, b triples
   std::vector<unsigned char> trns;     // transparency chunk bytes, as libpng takes them
 };
-// Empty when libpng refuses the spec.
-std::vector<unsigned char> encodePng(const PngSpec& spec);
+// Empty when libpng refuses the description.
+std::vector<unsigned char> encodePng(const PngPicture& picture);
 
 // RGB or RGBA 8-bit PNG from 0xAARRGGBB pixels.
 std::vector<unsigned char> encodeArgb(int width, int height, const std::vector<std::uint32_t>& pixels,
