@@ -57,8 +57,10 @@ TextFile* findFile(int handle) {
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The C locale's white space: space, tab, line feed, vertical tab, form feed, carriage return.
-bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// What separates the values of a stage file: spaces, tabs, carriage returns
+// and line feeds. Any other character, a vertical tab or form feed among them,
+// ends the reading like a comma.
+bool isSeparator(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -87,7 +89,7 @@ int openTextFile(const char* path, int) {
   return static_cast<int>(files.size());
 }
 
-// White space first; then an optional sign and the digits. A sign with no
+// Separators first; then an optional sign and the digits. A sign with no
 // digit after it is not a number: nothing is stored and the reading stays at
 // the sign. A value beyond the range of int is stored as INT_MAX or INT_MIN,
 // with all of its digits read.
@@ -96,7 +98,7 @@ int scanInt(int file, int* dest) {
   if (!f) return -1;
   const std::vector<unsigned char>& d = f->data;
   std::size_t pos = f->pos;
-  while (pos < d.size() && detail::isSpace(d[pos])) ++pos;
+  while (pos < d.size() && detail::isSeparator(d[pos])) ++pos;
   f->pos = pos;
   if (pos == d.size()) return -1;
   const bool negative = d[pos] == '-';

@@ -71,9 +71,10 @@ void stopSound(int sound);                        // stops all of the sound's bu
 
 // ---- text files ---------------------------------------------------------------
 int openTextFile(const char* path, int mode);     // file handle, 0 on failure
-// Reads one decimal int ("%d": white space, an optional sign, digits). At end of
-// file, with handle 0, or at a character that cannot begin a number (which stays
-// unread) it reads nothing and leaves *dest unchanged. A sign with no digit
+// Reads one decimal int ("%d": spaces, tabs, carriage returns and line feeds,
+// an optional sign, digits). At end of file, with handle 0, or at a character
+// that cannot begin a number (which stays unread; a vertical tab or form feed
+// is one) it reads nothing and leaves *dest unchanged. A sign with no digit
 // after it is such a character too (reading stays at the sign). A value beyond
 // the range of int is stored as INT_MAX or INT_MIN, all its digits read.
 // Returns 1 when a value was stored, 0 when not, -1 at end of file or with a

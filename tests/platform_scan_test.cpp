@@ -43,14 +43,14 @@ std::vector<Step> scanText(const std::string& text, int count) {
   return steps;
 }
 
-TEST(ScanInt, SameValuesInAnyLayoutOfWhiteSpace) {
+TEST(ScanInt, SameValuesInAnyLayoutOfSeparators) {
   const std::vector<Step> expected = {{1, 1}, {1, 0}, {1, -3}, {1, 25}, {1, 9}, {1, 100},
                                       {1, -1}, {1, 4}, {-1, kUntouched}, {-1, kUntouched}};
   const std::string layouts[] = {
       "1 0 -3 25\n9 100 -1 4\n",              // rows
       "1 0 -3 25 9 100 -1 4",                 // one long line, no final newline
       "1\r\n0\r\n-3\r\n25\r\n9\r\n100\r\n-1\r\n4\r\n",  // one a line, DOS line ends
-      "\n\n  1\t0\t\t-3 \v25\f9\r100   -1\n\n\n4   \n\n",  // every kind of white space
+      "\n\n  1\t0\t\t-3 \r25\r\n9\r100   -1\n\n\n4   \n\n",  // every kind of separator
   };
   for (const std::string& text : layouts) EXPECT_EQ(scanText(text, 10), expected) << text;
 }
@@ -70,6 +70,10 @@ TEST(ScanInt, StopsForGoodAtACharacterThatCannotBeginANumber) {
       {"--5", {{0, kUntouched}, {0, kUntouched}}},
       {"-\n", {{0, kUntouched}, {0, kUntouched}}},
       {"3.5", {{1, 3}, {0, kUntouched}}},
+      // White space that is no separator of a stage file ends it like a comma.
+      {"1\v2", {{1, 1}, {0, kUntouched}, {0, kUntouched}}},
+      {"1 \f 2", {{1, 1}, {0, kUntouched}, {0, kUntouched}}},
+      {"\v7", {{0, kUntouched}, {0, kUntouched}}},
   };
   for (const Case& c : cases) EXPECT_EQ(scanText(c.text, int(c.expected.size())), c.expected) << c.text;
 }
