@@ -146,40 +146,71 @@ TEST_F(ShotsTest, WithNothingToHitThePassChangesNothing) {
   EXPECT_EQ(starts(stage->hitSound), 0);
 }
 
-// A moving shot that lies wholly outside the grid and will never come back
-// over it is dropped, without a hit; everything else stays. The grid is
-// measured from its first cell, wherever the camera has put it.
-TEST_F(ShotsTest, AShotGoneFromTheGridForGoodIsDropped) {
+// A moving shot that lies wholly outside both the grid and the picture, and
+// will never come back over them, is dropped, without a hit; everything else
+// stays. The grid is measured from its first cell, wherever the camera has put
+// it; on a stage without a solid border its edge can lie inside the picture.
+TEST_F(ShotsTest, AShotGoneFromGridAndPictureForGoodIsDropped) {
   struct Case {
     const char* name;
-    int dx, dy;  // shot position relative to the grid's top-left corner
+    int gridX, gridY;  // the grid's top-left corner on the picture
+    int x, y;          // the shot's position on the picture
     int vx, vy;
     bool dropped;
   };
   const Case cases[] = {
-      {"left, flying left", -6, 500, -20, 0, true},
-      {"left, flying back", -6, 500, 20, 0, false},
-      {"left, falling straight", -6, 500, 0, 6, true},
-      {"left, standing still", -6, 500, 0, 0, false},
-      {"left edge touching, flying left", -5, 500, -20, 0, false},
-      {"right, flying right", 4001, 500, 2, 0, true},
-      {"right edge touching, flying right", 4000, 500, 2, 0, false},
-      {"right, flying back", 4001, 500, -2, 0, false},
-      {"above, rising", 100, -6, 10, -2, true},
-      {"below, falling", 100, 1201, 0, 20, true},
-      {"below, rising back", 100, 1201, 4, -20, false},
-      {"inside, flying off", 3990, 1190, 20, 20, false},
+      // The grid covers the picture: its edges decide.
+      {"left, flying left", 0, 0, -6, 500, -20, 0, true},
+      {"left, flying back", 0, 0, -6, 500, 20, 0, false},
+      {"left, falling straight", 0, 0, -6, 500, 0, 6, true},
+      {"left, standing still", 0, 0, -6, 500, 0, 0, false},
+      {"left edge touching, flying left", 0, 0, -5, 500, -20, 0, false},
+      {"right, flying right", 0, 0, 4001, 500, 2, 0, true},
+      {"right edge touching, flying right", 0, 0, 4000, 500, 2, 0, false},
+      {"right, flying back", 0, 0, 4001, 500, -2, 0, false},
+      {"above, rising", 0, 0, 100, -6, 10, -2, true},
+      {"below, falling", 0, 0, 100, 1201, 0, 20, true},
+      {"below, rising back", 0, 0, 100, 1201, 4, -20, false},
+      {"inside, flying off", 0, 0, 3990, 1190, 20, 20, false},
+      {"left of a grid moved far left", -1000, -500, -1006, 0, -20, 0, true},
+      {"below a grid moved far up", -1000, -500, 100, 701, 0, 20, true},
+      // The grid's edge lies inside the picture: the picture's edges decide.
+      {"left of the grid, on the picture", 300, 100, 294, 200, -20, 0, false},
+      {"left of the grid, touching the picture's edge", 300, 100, -5, 200, -20, 0, false},
+      {"left of grid and picture", 300, 100, -6, 200, -20, 0, true},
+      {"above the grid, on the picture", 300, 100, 400, 94, 0, -2, false},
+      {"above grid and picture", 300, 100, 400, -6, 0, -2, true},
+      {"right of the grid, on the picture", -3500, -100, 501, 200, 2, 0, false},
+      {"right of grid and picture", -3500, -100, 641, 200, 2, 0, true},
+      {"below the grid, on the picture", -100, -900, 100, 301, 0, 20, false},
+      {"below grid and picture", -100, -900, 100, 481, 0, 20, true},
   };
   for (const Case& c : cases) {
-    for (const int origin : {0, -1000}) {
-      stage->grid = emptyGrid(origin, origin / 2);
-      stage->shots.clear();
-      addShot({origin + c.dx, origin / 2 + c.dy, c.vx, c.vy});
-      stage->moveShots();
-      EXPECT_EQ(stage->shots.empty(), c.dropped) << c.name << ", grid at " << origin;
-      EXPECT_EQ(starts(stage->hitSound), 0) << c.name << ": leaving is no hit";
-    }
+    stage->grid = emptyGrid(c.gridX, c.gridY);
+    stage->shots.clear();
+    addShot({c.x, c.y, c.vx, c.vy});
+    stage->moveShots();
+    EXPECT_EQ(stage->shots.empty(), c.dropped) << c.name;
+    EXPECT_EQ(starts(stage->hitSound), 0) << c.name << ": leaving is no hit";
   }
+}
+
+// A shot fired left at the edge of a stage without a solid border flies on
+// across the picture until it has left it, as the play frame moves it.
+TEST_F(ShotsTest, AShotLeavingTheGridStaysWhileOnThePicture) {
+  stage->grid = emptyGrid(300, 100);
+  addShot({320, 200, -20, 0});
+  std::vector<int> seen;
+  for (int frame = 0; frame < 30 && !stage->shots.empty(); ++frame) {
+    stage->moveShots();
+    if (stage->shots.empty()) break;
+    seen.push_back(stage->shots[0].x);
+    stage->shots[0].x += stage->shots[0].vx;
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.size(), 17u) << "one frame for each place from 320 to 0";
+  EXPECT_EQ(seen.back(), 0);
+  EXPECT_TRUE(stage->shots.empty()) << "dropped once past the picture's left edge";
 }
 
 class CoinsTest : public ShotsTest {
