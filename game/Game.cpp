@@ -28,7 +28,7 @@ int Game::startUp() {
   lib::setWindowed(1);
   lib::setWindowTitle("BEXO");
   lib::setResizable(1, 1);
-  lib::setScreenMode(640, 480, 32, 60);
+  lib::setScreenMode(kPictureWidth, kPictureHeight, 32, 60);
   lib::setWindowSizeRate(1.0, -1.0);
   if (lib::init() == -1) return -1;
   lib::setLogOutput(0);

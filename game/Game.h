@@ -4,16 +4,9 @@
 #include <memory>
 
 #include "game/ClearScreen.h"
+#include "game/Screen.h"
 #include "game/Stage.h"
 #include "game/TitleMenu.h"
-
-enum Screen : int {
-  kScreenEnd = -1,
-  kScreenTitle = 0,
-  kScreenPlay = 1,
-  kScreenGameOver = 2,
-  kScreenClear = 3,
-};
 
 class Game {
  public:

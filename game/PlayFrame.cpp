@@ -1,6 +1,7 @@
 #include <string>
 
 #include "game/RunState.h"
+#include "game/Screen.h"
 #include "game/Stage.h"
 #include "platform/library.h"
 
@@ -41,9 +42,9 @@ int Stage::playFrame() {
       enemies.clear();
       shots.clear();
       run.stageNumber = 1;
-      return 2;
+      return kScreenGameOver;
     }
-    return 1;
+    return kScreenPlay;
   }
 
   // A frame of the stage transition: fade out, change the stage, fade in.
@@ -82,7 +83,7 @@ int Stage::playFrame() {
           // Past the last door: the clear, with the fade-in left for the next game.
           run.stageNumber = 1;
           run.stageChangePending = 0;
-          return 3;
+          return kScreenClear;
         }
         loadStage("stageData", std::to_string(run.stageNumber));
         run.stageChangePending = 0;
@@ -92,7 +93,7 @@ int Stage::playFrame() {
 
   scroll(player.x, player.y);
   draw();
-  return 1;
+  return kScreenPlay;
 }
 
 void Stage::scroll(int x, int y) {

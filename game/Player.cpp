@@ -11,18 +11,18 @@ Player::Player() {
 }
 
 namespace {
-// One pad query: the given bit of a fresh pad state, as 0 or 1.
-int padBit(int bit) { return (lib::padState(lib::kPadFirstWithKeyboard) >> bit) & 1; }
+// One pad query: whether the given bit of a fresh pad state is set, as 0 or 1.
+int padBit(int bit) { return (lib::padState(lib::kPadFirstWithKeyboard) & bit) != 0 ? 1 : 0; }
 }  // namespace
 
 void Player::input() {
-  upHeld = padBit(3);
-  downHeld = padBit(0);
-  rightHeld = padBit(2);
-  leftHeld = padBit(1);
-  jumpHeld = padBit(4);
-  dashHeld = padBit(8);
-  fireHeld = padBit(6);
+  upHeld = padBit(lib::kPadUp);
+  downHeld = padBit(lib::kPadDown);
+  rightHeld = padBit(lib::kPadRight);
+  leftHeld = padBit(lib::kPadLeft);
+  jumpHeld = padBit(lib::kPadButton1);
+  dashHeld = padBit(lib::kPadButton5);
+  fireHeld = padBit(lib::kPadButton3);
 
   if (state == -1 && invincibleTimer > 0) --invincibleTimer;
   if (invincibleTimer == 0) {

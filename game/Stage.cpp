@@ -2,13 +2,8 @@
 
 #include <string>
 
+#include "game/GameSound.h"
 #include "platform/library.h"
-
-namespace {
-constexpr int kSoundBuffers = 3;
-
-int loadStageSound(const char* path) { return lib::loadSound(path, kSoundBuffers, -1); }
-}  // namespace
 
 Stage::Stage() {
   // The player has its defaults and the three lists start empty; the grid is
@@ -30,12 +25,12 @@ Stage::Stage() {
   gauge.shownHealth = 0.0f;
   gauge.laggingHealth = 0.0f;
 
-  player.jumpSound = loadStageSound("set/soundData/ジャンプ音６.ogg");
-  hitSound = loadStageSound("set/soundData/コインが何かに当たったときに出る音.ogg");
-  pickupSound = loadStageSound("set/soundData/コインを集めるときの音.ogg");
+  player.jumpSound = loadGameSound("set/soundData/ジャンプ音６.ogg");
+  hitSound = loadGameSound("set/soundData/コインが何かに当たったときに出る音.ogg");
+  pickupSound = loadGameSound("set/soundData/コインを集めるときの音.ogg");
   doorImage = lib::loadImage("set/stageData/door.png", 0);
-  grasslandMusic = loadStageSound("set/soundData/草原bgm.ogg");
-  lastStageMusic = loadStageSound("set/soundData/ラストステージbgm.ogg");
+  grasslandMusic = loadGameSound("set/soundData/草原bgm.ogg");
+  lastStageMusic = loadGameSound("set/soundData/ラストステージbgm.ogg");
   for (int i = 1; i <= kWalkImageCount; ++i) {
     const std::string path =
         "set/stageData/qupri_walk@14fps/qupri_walk_" + std::to_string(i) + ".png";

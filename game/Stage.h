@@ -20,7 +20,8 @@ class Stage {
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
-  // One frame of the play screen: 1 go on, 2 the player died, 3 the clear.
+  // One frame of the play screen; the next screen: kScreenPlay to go on,
+  // kScreenGameOver when the player died, kScreenClear after the last door.
   int playFrame();
   // Reads set/<folder>/stage<number>.txt and the stage's images, then spawns.
   void loadStage(const std::string& folder, const std::string& number);

@@ -1,5 +1,6 @@
 #include "game/TitleMenu.h"
 
+#include "game/GameSound.h"
 #include "platform/library.h"
 
 namespace {
@@ -14,9 +15,9 @@ bool padHeld(int bits) {
 TitleMenu::TitleMenu() {
   // The "%e3%80%80" in the two menu sound names is part of the file name on
   // disk, not an escape; the "３" of the select sound is the full-width three.
-  selectSound = lib::loadSound("set/soundData/メニュー画面%e3%80%80選択３.ogg", 3, -1);
-  decideSound = lib::loadSound("set/soundData/メニュー画面%e3%80%80決定.ogg", 3, -1);
-  music = lib::loadSound("set/soundData/startBGM.ogg", 3, -1);
+  selectSound = loadGameSound("set/soundData/メニュー画面%e3%80%80選択３.ogg");
+  decideSound = loadGameSound("set/soundData/メニュー画面%e3%80%80決定.ogg");
+  music = loadGameSound("set/soundData/startBGM.ogg");
   musicVolume = kTitleMusicVolume;
 }
 
