@@ -122,55 +122,129 @@ const std::vector<SoundCase> kSounds = {
     {"set/soundData/startBGM.ogg", true},
 };
 
-// Effects are short; musics loop from LOOPSTART over LOOPLENGTH samples, which
-// cover the whole file, and last 15 to 40 seconds. The library holds the
+// An Ogg Vorbis file decoded whole: its samples per channel, its rate and its
+// comment tags.
+struct DecodedSound {
+  bool opened = false;
+  long rate = 0;
+  std::vector<std::vector<float>> channels;
+  std::map<std::string, std::string> tags;
+  long frames() const { return channels.empty() ? 0 : static_cast<long>(channels[0].size()); }
+};
+
+DecodedSound decodeSound(const std::string& path) {
+  DecodedSound sound;
+  OggVorbis_File file;
+  if (ov_fopen(path.c_str(), &file) != 0) return sound;
+  vorbis_info* info = ov_info(&file, -1);
+  if (info) {
+    sound.opened = true;
+    sound.rate = info->rate;
+    sound.channels.resize(static_cast<size_t>(info->channels));
+    vorbis_comment* comment = ov_comment(&file, -1);
+    for (int i = 0; comment && i < comment->comments; ++i) {
+      std::string entry(comment->user_comments[i], comment->comment_lengths[i]);
+      auto eq = entry.find('=');
+      if (eq != std::string::npos) sound.tags[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    // Decode it all: the stream must be sound to its end.
+    float** pcm = nullptr;
+    int section = 0;
+    for (long got; (got = ov_read_float(&file, &pcm, 4096, &section)) != 0;) {
+      if (got < 0) {
+        sound.opened = false;
+        break;
+      }
+      for (size_t c = 0; c < sound.channels.size(); ++c)
+        sound.channels[c].insert(sound.channels[c].end(), pcm[c], pcm[c] + got);
+    }
+  }
+  ov_clear(&file);
+  return sound;
+}
+
+// Effects are short; musics last 15 to 40 seconds. The library holds the
 // effects in memory and streams the musics, at the game's exact paths.
-TEST(Assets, SoundsDecodeAndMusicsCarryTheirLoop) {
+TEST(Assets, EffectsAreShortAndHeldMusicsLongAndStreamed) {
   startHeadlessLibrary();
   for (const SoundCase& c : kSounds) {
     SCOPED_TRACE(c.path);
     const lib::testing::SoundState state = lib::testing::soundState(lib::loadSound(c.path.c_str(), 3, -1));
     EXPECT_TRUE(state.valid);
     EXPECT_EQ(state.streamed, c.music);
-    OggVorbis_File file;
-    ASSERT_EQ(ov_fopen((kSet + c.path).c_str(), &file), 0);
-    vorbis_info* info = ov_info(&file, -1);
-    ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->rate, 44100);
-    ogg_int64_t samples = ov_pcm_total(&file, -1);
+    const DecodedSound sound = decodeSound(kSet + c.path);
+    ASSERT_TRUE(sound.opened);
+    EXPECT_EQ(sound.rate, 44100);
+    const long samples = sound.frames();
     EXPECT_EQ(state.lengthFrames, samples);
-    std::map<std::string, std::string> tags;
-    vorbis_comment* comment = ov_comment(&file, -1);
-    for (int i = 0; comment && i < comment->comments; ++i) {
-      std::string entry(comment->user_comments[i], comment->comment_lengths[i]);
-      auto eq = entry.find('=');
-      if (eq != std::string::npos) tags[entry.substr(0, eq)] = entry.substr(eq + 1);
-    }
-    // Decode it all: the stream is sound to its end.
-    std::vector<float> mono;
-    float** pcm = nullptr;
-    int section = 0;
-    for (long got; (got = ov_read_float(&file, &pcm, 4096, &section)) != 0;) {
-      ASSERT_GT(got, 0);
-      for (long i = 0; i < got; ++i) mono.push_back(pcm[0][i]);
-    }
-    ASSERT_EQ(static_cast<ogg_int64_t>(mono.size()), samples);
     // No click: an effect fades out to silence, and a music's end runs on into
     // its beginning without a jump.
-    EXPECT_LT(std::fabs(mono.back()), 0.01f);
-    if (c.music) {
-      EXPECT_LT(std::fabs(mono.back() - mono.front()), 0.05f);
+    for (const std::vector<float>& channel : sound.channels) {
+      ASSERT_FALSE(channel.empty());
+      if (c.music) {
+        EXPECT_LT(std::fabs(channel.back() - channel.front()), 0.05f);
+      } else {
+        EXPECT_LT(std::fabs(channel.back()), 0.01f);
+      }
     }
-    ov_clear(&file);
     if (c.music) {
       EXPECT_GE(samples, 15 * 44100);
       EXPECT_LE(samples, 40 * 44100);
-      EXPECT_EQ(tags["LOOPSTART"], "0");
-      EXPECT_EQ(tags["LOOPLENGTH"], std::to_string(samples));
     } else {
       EXPECT_GT(samples, 0);
       EXPECT_LE(samples, 44100);
-      EXPECT_EQ(tags.count("LOOPSTART"), 0u);
+      EXPECT_EQ(sound.tags.count("LOOPSTART"), 0u);
+    }
+  }
+}
+
+// The loudness of `width` frames from `first` on, all channels together, in
+// dB below full scale; frames past the end come round from the start, as the
+// loop plays them.
+double windowLevelDb(const DecodedSound& sound, long first, long width) {
+  const long n = sound.frames();
+  double sum = 0.0;
+  for (const std::vector<float>& channel : sound.channels)
+    for (long i = 0; i < width; ++i) {
+      const double v = channel[static_cast<size_t>((first + i) % n)];
+      sum += v * v;
+    }
+  const double meanSquare = sum / static_cast<double>(width * static_cast<long>(sound.channels.size()));
+  return meanSquare > 0.0 ? 10.0 * std::log10(meanSquare) : -400.0;
+}
+
+// The musics play round and round, so they must flow: stereo, with something
+// sounding all the time. Cut into 5 ms windows laid end to end round the loop,
+// at most one window in 200 is quieter than -40 dBFS, and the join of the end
+// with the start never is, wherever a window falls across it. Each music loops
+// from LOOPSTART over LOOPLENGTH frames, which cover the whole file, and stays
+// small on disk.
+TEST(Assets, MusicsAreStereoAndNeverFallSilent) {
+  constexpr long kWindow = 44100 * 5 / 1000;
+  constexpr double kQuietDb = -40.0;
+  for (const SoundCase& c : kSounds) {
+    if (!c.music) continue;
+    SCOPED_TRACE(c.path);
+    std::ifstream file(kSet + c.path, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(file);
+    EXPECT_LT(static_cast<long>(file.tellg()), 400000L);
+    const DecodedSound sound = decodeSound(kSet + c.path);
+    ASSERT_TRUE(sound.opened);
+    EXPECT_EQ(sound.channels.size(), 2u);
+    const long n = sound.frames();
+    ASSERT_GT(n, kWindow);
+    EXPECT_EQ(sound.tags.count("LOOPSTART") ? sound.tags.at("LOOPSTART") : "", "0");
+    EXPECT_EQ(sound.tags.count("LOOPLENGTH") ? sound.tags.at("LOOPLENGTH") : "", std::to_string(n));
+
+    long windows = 0, quiet = 0;
+    for (long first = 0; first < n; first += kWindow, ++windows)
+      quiet += windowLevelDb(sound, first, kWindow) < kQuietDb;
+    EXPECT_LE(200 * quiet, windows) << quiet << " of " << windows << " windows are quieter than " << kQuietDb
+                                    << " dBFS";
+    for (long into = 1; into < kWindow; ++into) {
+      const double level = windowLevelDb(sound, n - kWindow + into, kWindow);
+      EXPECT_GE(level, kQuietDb) << "the window " << into << " frames into the start";
+      if (level < kQuietDb) break;
     }
   }
 }

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         {"decide.txt", u8"メニュー画面%e3%80%80決定.ogg"},
     };
     for (const auto& e : effects)
-      writeOgg(renderEffect((src / "sounds" / e.source).string()), {}, (sound / e.file).string());
+      writeOgg({renderEffect((src / "sounds" / e.source).string())}, {}, (sound / e.file).string());
 
     const struct {
       const char* source;
@@ -88,9 +88,10 @@ int main(int argc, char** argv) {
         {"last.txt", u8"ラストステージbgm.ogg"},
     };
     for (const auto& m : musics) {
-      Music music = renderMusic((src / "music" / m.source).string());
+      Stereo music = renderMusic((src / "music" / m.source).string());
+      const std::string frames = std::to_string(music.left.size());
       // The whole file is the loop: the library streams it round and round.
-      writeOgg(music.samples, {{"LOOPSTART", "0"}, {"LOOPLENGTH", std::to_string(music.samples.size())}},
+      writeOgg({std::move(music.left), std::move(music.right)}, {{"LOOPSTART", "0"}, {"LOOPLENGTH", frames}},
                (sound / m.file).string());
     }
   } catch (const std::exception& e) {

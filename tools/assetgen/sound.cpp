@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -74,12 +75,15 @@ void applyShape(Tone& tone, const std::map<std::string, std::string>& kv) {
   tone.seed = static_cast<unsigned>(number(kv, "seed", tone.seed));
 }
 
-void normalise(std::vector<float>& samples, double peak) {
+// Scales the channels together so that their loudest sample is `peak`.
+void normalise(std::initializer_list<std::vector<float>*> channels, double peak) {
   float most = 0.0f;
-  for (float s : samples) most = std::max(most, std::fabs(s));
+  for (const std::vector<float>* samples : channels)
+    for (float s : *samples) most = std::max(most, std::fabs(s));
   if (most <= 0.0f) return;
   float gain = static_cast<float>(peak / most);
-  for (float& s : samples) s *= gain;
+  for (std::vector<float>* samples : channels)
+    for (float& s : *samples) s *= gain;
 }
 
 int midiOf(const std::string& name, const std::string& where) {
@@ -101,10 +105,9 @@ int midiOf(const std::string& name, const std::string& where) {
 
 double hzOf(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
-}  // namespace
-
-void renderTone(const Tone& tone, std::vector<float>& out, bool wrap) {
-  const long size = static_cast<long>(out.size());
+// Adds the tone into each of `channels` outputs of equal length, scaled by its gain.
+void addTone(const Tone& tone, std::vector<float>* const outs[], const double gains[], int channels, bool wrap) {
+  const long size = static_cast<long>(outs[0]->size());
   if (size == 0) return;
   const long first = std::lround(tone.start * kSampleRate);
   const long count = std::lround(tone.duration * kSampleRate);
@@ -146,9 +149,25 @@ void renderTone(const Tone& tone, std::vector<float>& out, bool wrap) {
     } else if (at >= size) {
       break;
     }
-    out[static_cast<size_t>(at)] += static_cast<float>(sample);
+    for (int c = 0; c < channels; ++c) (*outs[c])[static_cast<size_t>(at)] += static_cast<float>(sample * gains[c]);
   }
 }
+
+}  // namespace
+
+void renderTone(const Tone& tone, std::vector<float>& out, bool wrap) {
+  std::vector<float>* const outs[] = {&out};
+  const double gains[] = {1.0};
+  addTone(tone, outs, gains, 1, wrap);
+}
+
+void renderTone(const Tone& tone, Stereo& out, bool wrap) {
+  const double angle = (std::clamp(tone.pan, -1.0, 1.0) + 1.0) * kPi / 4.0;
+  std::vector<float>* const outs[] = {&out.left, &out.right};
+  const double gains[] = {std::cos(angle), std::sin(angle)};
+  addTone(tone, outs, gains, 2, wrap);
+}
+
 
 std::vector<float> renderEffect(const std::string& path) {
   std::ifstream in(path);
@@ -186,7 +205,7 @@ std::vector<float> renderEffect(const std::string& path) {
     }
   }
   if (samples.empty()) throw std::runtime_error(path + ": no length");
-  if (peak > 0.0) normalise(samples, peak);
+  if (peak > 0.0) normalise({&samples}, peak);
   return samples;
 }
 
@@ -194,8 +213,9 @@ namespace {
 
 struct Voice {
   bool drums = false;
-  Tone shape;          // wave, volume and envelope of every note
-  double legato = 0.9; // share of the note's steps that sounds
+  Tone shape;          // wave, volume, envelope and pan of every note
+  double legato = 0.9; // share of the note's steps that sounds; above 1 it rings into the next
+  double detune = 0.0; // cents between the two tones of each note; 0: one tone
   struct Note {
     std::vector<int> midi;  // empty: a rest; drums: 0 kick, 1 snare, 2 hat
     int start = 0;
@@ -259,10 +279,11 @@ void addNotes(Voice& voice, const std::vector<std::string>& tokens, const std::s
   }
 }
 
-void renderDrum(int kind, double start, double volume, unsigned seed, std::vector<float>& out) {
+void renderDrum(int kind, double start, double volume, double pan, unsigned seed, Stereo& out) {
   Tone tone;
   tone.start = start;
   tone.seed = seed;
+  tone.pan = pan;
   if (kind == 0) {  // kick: a falling triangle thump
     tone.wave = Wave::Triangle;
     tone.startHz = 150.0;
@@ -276,6 +297,7 @@ void renderDrum(int kind, double start, double volume, unsigned seed, std::vecto
     body.startHz = 220.0;
     body.endHz = 150.0;
     body.start = start;
+    body.pan = pan;
     body.duration = 0.08;
     body.volume = volume * 0.8;
     body.envelope = Envelope{0.002, 0.03, 0.1, 0.03};
@@ -297,7 +319,7 @@ void renderDrum(int kind, double start, double volume, unsigned seed, std::vecto
 
 }  // namespace
 
-Music renderMusic(const std::string& path) {
+Stereo renderMusic(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path);
   double tempo = 120.0;
@@ -338,6 +360,8 @@ Music renderMusic(const std::string& path) {
       auto kv = keyValues(words, where);
       applyShape(voice.shape, kv);
       voice.legato = number(kv, "legato", voice.legato);
+      voice.detune = number(kv, "detune", voice.detune);
+      voice.shape.pan = number(kv, "pan", voice.shape.pan);
       voices[name] = voice;
       order.push_back(name);
     } else {
@@ -352,8 +376,9 @@ Music renderMusic(const std::string& path) {
                                " steps, " + order[0] + " has " + std::to_string(totalSteps));
   const double samplesPerStep = kSampleRate * 60.0 / tempo / stepsPerBeat;
   auto sampleOf = [&](int step) { return std::llround(step * samplesPerStep); };
-  Music music;
-  music.samples.assign(static_cast<size_t>(sampleOf(totalSteps)), 0.0f);
+  Stereo music;
+  music.left.assign(static_cast<size_t>(sampleOf(totalSteps)), 0.0f);
+  music.right = music.left;
   unsigned seed = 1;
   for (const std::string& name : order) {
     const Voice& voice = voices[name];
@@ -363,7 +388,7 @@ Music renderMusic(const std::string& path) {
       for (int midi : note.midi) {
         ++seed;
         if (voice.drums) {
-          renderDrum(midi, start, voice.shape.volume, seed, music.samples);
+          renderDrum(midi, start, voice.shape.volume, voice.shape.pan, seed, music);
           continue;
         }
         Tone tone = voice.shape;
@@ -371,21 +396,38 @@ Music renderMusic(const std::string& path) {
         tone.start = start;
         tone.duration = length * voice.legato;
         tone.seed = seed;
-        renderTone(tone, music.samples, true);
+        if (voice.detune == 0.0) {
+          renderTone(tone, music, true);
+          continue;
+        }
+        // A detuned pair, the lower tone to the left of the voice's place and
+        // the higher to the right: a wider, livelier sound.
+        tone.volume *= 0.5;
+        for (int side : {-1, 1}) {
+          Tone half = tone;
+          half.startHz = half.endHz = hzOf(midi) * std::pow(2.0, side * voice.detune / 2400.0);
+          half.pan = tone.pan + 0.5 * side;
+          renderTone(half, music, true);
+        }
       }
     }
   }
-  normalise(music.samples, peak);
+  normalise({&music.left, &music.right}, peak);
   return music;
 }
 
-void writeOgg(const std::vector<float>& samples, const std::vector<std::pair<std::string, std::string>>& comments,
-              const std::string& path) {
+void writeOgg(const std::vector<std::vector<float>>& channels,
+              const std::vector<std::pair<std::string, std::string>>& comments, const std::string& path) {
+  const int channelCount = static_cast<int>(channels.size());
+  if (channelCount < 1 || channelCount > 2) throw std::runtime_error(path + ": one or two channels");
+  for (const std::vector<float>& channel : channels)
+    if (channel.size() != channels[0].size()) throw std::runtime_error(path + ": channels of unequal length");
+  const size_t frames = channels[0].size();
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot write " + path);
   vorbis_info info;
   vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 1, kSampleRate, 0.3f) != 0) {
+  if (vorbis_encode_init_vbr(&info, channelCount, kSampleRate, 0.3f) != 0) {
     std::fclose(file);
     throw std::runtime_error("vorbis encoder set-up failed");
   }
@@ -415,12 +457,13 @@ void writeOgg(const std::vector<float>& samples, const std::vector<std::pair<std
   size_t done = 0;
   bool finished = false;
   while (!finished) {
-    size_t n = std::min(chunk, samples.size() - done);
+    size_t n = std::min(chunk, frames - done);
     if (n == 0) {
       vorbis_analysis_wrote(&dsp, 0);
     } else {
       float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-      for (size_t i = 0; i < n; ++i) buffer[0][i] = std::clamp(samples[done + i], -1.0f, 1.0f);
+      for (int c = 0; c < channelCount; ++c)
+        for (size_t i = 0; i < n; ++i) buffer[c][i] = std::clamp(channels[c][done + i], -1.0f, 1.0f);
       vorbis_analysis_wrote(&dsp, static_cast<int>(n));
       done += n;
     }

@@ -1,6 +1,6 @@
 // Sounds for the asset generator: a tiny synthesiser (square, triangle and
 // noise voices with envelopes), the text formats of effects and musics, and
-// Ogg Vorbis output.
+// Ogg Vorbis output (effects mono, musics stereo).
 #pragma once
 
 #include <string>
@@ -35,27 +35,33 @@ struct Tone {
   double vibratoDepth = 0.0; // semitones
   Envelope envelope;
   unsigned seed = 1;         // noise source
+  double pan = 0.0;          // stereo only: -1 left, 0 centre, 1 right
+};
+
+// Two channels of equal length.
+struct Stereo {
+  std::vector<float> left, right;
 };
 
 // Adds the tone into `out` (mono samples). With `wrap` the part that runs past
 // the end continues at the beginning, so a loop joins seamlessly.
 void renderTone(const Tone& tone, std::vector<float>& out, bool wrap);
+// The same into two channels, placed by the tone's pan at equal power.
+void renderTone(const Tone& tone, Stereo& out, bool wrap);
 
 // A sound effect file: "length <seconds>", "peak <level>" and "tone <wave> key=value ..."
 // lines. Returns the samples.
 std::vector<float> renderEffect(const std::string& path);
 
-struct Music {
-  std::vector<float> samples;  // exactly one loop
-};
 // A music file: "tempo", "steps", "peak", "voice <name> <wave> key=value ..."
 // and "<name>| notes ..." lines (see tools/assets/music/README). Every voice
-// must add up to the same number of steps: that is the loop.
-Music renderMusic(const std::string& path);
+// must add up to the same number of steps: that is the loop. Returns exactly
+// one loop.
+Stereo renderMusic(const std::string& path);
 
-// Encodes mono samples as Ogg Vorbis (44100 Hz, fixed quality and stream
-// serial) with the given comments. Throws on failure.
-void writeOgg(const std::vector<float>& samples, const std::vector<std::pair<std::string, std::string>>& comments,
-              const std::string& path);
+// Encodes the channels (one or two, of equal length) as Ogg Vorbis (44100 Hz,
+// fixed quality and stream serial) with the given comments. Throws on failure.
+void writeOgg(const std::vector<std::vector<float>>& channels,
+              const std::vector<std::pair<std::string, std::string>>& comments, const std::string& path);
 
 }  // namespace assetgen
