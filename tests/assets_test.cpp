@@ -250,7 +250,8 @@ TEST(Assets, MusicsAreStereoAndNeverFallSilent) {
 }
 
 // The stage files: exactly 3000 plain integers of known codes, one start, a
-// door, and a solid frame so the player can never leave the map.
+// door, a solid frame so the player can never leave the map, and no column of
+// hidden solids.
 TEST(Assets, StageFilesAreCompleteAndClosed) {
   for (int n = 1; n <= 5; ++n) {
     std::string path = "set/stageData/stage" + std::to_string(n) + ".txt";
@@ -281,6 +282,11 @@ TEST(Assets, StageFilesAreCompleteAndClosed) {
     auto solid = [&](int r, int c) { return codes[100 * r + c] == 1 || codes[100 * r + c] == 9; };
     for (int c = 0; c < 100; ++c) EXPECT_TRUE(solid(0, c) && solid(29, c)) << "column " << c;
     for (int r = 0; r < 30; ++r) EXPECT_TRUE(solid(r, 0) && solid(r, 99)) << "row " << r;
+    // Hidden solids are single secret steps: two stacked would be a wall the
+    // player walks into without seeing it.
+    for (int r = 0; r + 1 < 30; ++r)
+      for (int c = 0; c < 100; ++c)
+        EXPECT_FALSE(codes[100 * r + c] == 9 && codes[100 * (r + 1) + c] == 9) << "row " << r << ", column " << c;
   }
 }
 

@@ -41,6 +41,13 @@ StageCodes readStageArt(const std::string& path) {
     if (!solid(0, c) || !solid(kStageRows - 1, c)) throw std::runtime_error(path + ": open top or bottom edge");
   for (int r = 0; r < kStageRows; ++r)
     if (!solid(r, 0) || !solid(r, kStageColumns - 1)) throw std::runtime_error(path + ": open side edge");
+  // A hidden solid is a secret step, never part of a wall: a column of them
+  // would stop the player against nothing to be seen.
+  for (int r = 0; r + 1 < kStageRows; ++r)
+    for (int c = 0; c < kStageColumns; ++c)
+      if (codes[r][c] == 9 && codes[r + 1][c] == 9)
+        throw std::runtime_error(path + ": hidden solids one above the other at rows " + std::to_string(r) + " and " +
+                                 std::to_string(r + 1) + ", column " + std::to_string(c));
   // Wherever the player can stand, three free cells above the floor: room for
   // its two cells and a jump.
   for (int c = 1; c < kStageColumns - 1; ++c) {
