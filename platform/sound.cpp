@@ -6,9 +6,6 @@
 // One mutex guards everything here: the game's thread takes it for each
 // operation, the device's thread for each callback.
 #include <SDL.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +15,7 @@
 #include "platform/internal.h"
 #include "platform/library.h"
 #include "platform/sound_ogg.h"
+#include "platform/state.h"
 #include "platform/testing.h"
 
 namespace lib {
@@ -27,7 +25,7 @@ namespace {
 using detail::kMixRate;
 
 // Ogg files are read whole into memory; a bigger one is refused.
-constexpr long kLargestFile = 128L * 1024 * 1024;
+constexpr std::size_t kLargestFile = 128u * 1024 * 1024;
 constexpr int kMaxBuffers = 8;
 constexpr long kMixChunk = 1024;
 
@@ -70,28 +68,6 @@ float gainFor(int volume) {
   if (volume <= 0) return 0.0f;
   const double db = std::max(-100.0, 50.0 * std::log10(volume / 255.0));
   return static_cast<float>(std::pow(10.0, db / 20.0));
-}
-
-// Reads a regular file whole (opened without blocking, so a pipe or device
-// with the name of a sound cannot hold the game up).
-bool readFile(const char* path, std::vector<unsigned char>& out) {
-  if (!path) return false;
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kLargestFile;
-  if (ok) {
-    out.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t have = 0;
-    while (have < out.size()) {
-      const ssize_t got = read(fd, out.data() + have, out.size() - have);
-      if (got <= 0) break;
-      have += static_cast<std::size_t>(got);
-    }
-    ok = have == out.size();
-  }
-  close(fd);
-  return ok;
 }
 
 void stopBuffer(Buffer& b) {
@@ -197,7 +173,7 @@ int soundHandleCount() {
 
 int loadSound(const char* path, int buffers, int) {
   std::vector<unsigned char> bytes;
-  if (!readFile(path, bytes)) return -1;
+  if (!detail::readWholeFile(path, bytes, kLargestFile)) return -1;
   auto decoder = detail::OggDecoder::open(std::move(bytes));
   if (!decoder) return -1;
 
