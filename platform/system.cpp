@@ -159,7 +159,10 @@ void setWindowSizeRate(double rateX, double rateY) {
 
 int init() {
   detail::Library& lib = library();
-  if (lib.ready) return 0;
+  if (lib.ready) {
+    detail::startAudio();  // a sound device that could not be opened before is tried again
+    return 0;
+  }
   const detail::Settings& set = lib.settings;
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
