@@ -434,12 +434,11 @@ bool OggStream::pull(Resampler::Frame& frame) {
   return true;
 }
 
-long OggStream::read(std::int16_t* out, long frames) {
-  return resampler_.produce(out, frames, [this](Resampler::Frame& f) { return pull(f); });
-}
-
-long OggStream::position() const {
-  return static_cast<long>(static_cast<long long>(resampler_.sourceIndex()) * kMixRate / decoder_->rate());
+long OggStream::read(std::int16_t* out, long frames, long* positions) {
+  const long made = resampler_.produce(out, frames, [this](Resampler::Frame& f) { return pull(f); }, positions);
+  for (long i = 0; i < made; ++i)
+    positions[i] = static_cast<long>(static_cast<long long>(positions[i]) * kMixRate / decoder_->rate());
+  return made;
 }
 
 }  // namespace lib::detail

@@ -30,11 +30,11 @@ class Resampler {
   void reset(int sourceRate);
   // Fills up to `frames` stereo frames into `out`, pulling source frames with
   // `pull(Frame&)`, which returns false at the end. Returns the frames made;
-  // fewer than asked only once the source has ended.
+  // fewer than asked only once the source has ended. `reached`, when given,
+  // receives for each frame made where the output has reached after it: the
+  // index of the source frame that the next output frame starts from.
   template <class Pull>
-  long produce(std::int16_t* out, long frames, Pull&& pull);
-  // Where the output has reached, in the source's frames.
-  long sourceIndex() const { return cur_.index; }
+  long produce(std::int16_t* out, long frames, Pull&& pull, long* reached = nullptr);
 
  private:
   int rate_ = kMixRate;
@@ -44,7 +44,7 @@ class Resampler {
 };
 
 template <class Pull>
-long Resampler::produce(std::int16_t* out, long frames, Pull&& pull) {
+long Resampler::produce(std::int16_t* out, long frames, Pull&& pull, long* reached) {
   if (!primed_) {
     primed_ = true;
     curValid_ = pull(cur_);
@@ -75,6 +75,7 @@ long Resampler::produce(std::int16_t* out, long frames, Pull&& pull) {
       nextValid_ = pull(next_);
       if (!nextValid_) next_ = cur_;
     }
+    if (reached) reached[made - 1] = cur_.index;
   }
   return made;
 }
@@ -122,10 +123,10 @@ class OggStream {
   explicit OggStream(std::unique_ptr<OggDecoder> decoder);
   // Back to the first frame; `looping` decides what the end does.
   void start(bool looping);
-  // Mixer-rate frames into `out`; fewer than asked once a non-looping stream ends.
-  long read(std::int16_t* out, long frames);
-  long position() const;  // in the mixer's frames
-  long length() const { return decoder_->mixLength(); }
+  // Mixer-rate frames into `out`; fewer than asked once a non-looping stream
+  // ends. `positions` receives for each frame where the stream has reached
+  // after it, in the mixer's frames.
+  long read(std::int16_t* out, long frames, long* positions);
 
  private:
   bool refill();

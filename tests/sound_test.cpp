@@ -418,6 +418,33 @@ TEST_F(SoundPlay, EachCallMovesToTheNextBufferAndRestartDecides) {
   });
 }
 
+// Calls made one after another with no mixing between them act as if each
+// had been mixed at once: a buffer started without restart joins the one
+// before it in turn where that one is about to start, playing or stopped.
+TEST_F(SoundPlay, CallsBetweenTwoMixesActInTheOrderTheyWereMade) {
+  Effect effect;
+  using S = Step;
+  const int once = lib::kPlayOnce, loop = lib::kPlayLoop;
+  runSteps(effect.handle, {
+      {S::kPlay, once, 1, {{true, 0}, {false, 0}, {false, 0}}, 1},
+      {S::kPlay, loop, 0, {{true, 0}, {true, 0}, {false, 0}}, 2},
+      {S::kPlay, loop, 0, {{true, 0}, {true, 0}, {true, 0}}, 0},
+      {S::kMix, 30, 0, {{true, 30}, {true, 30}, {true, 30}}, 0},
+      // Restarted, then stopped, then started again before any mixing.
+      {S::kPlay, loop, 1, {{true, 0}, {true, 30}, {true, 30}}, 1},
+      {S::kStop, 0, 0, {{false, 0}, {false, 0}, {false, 0}}, 1},
+      {S::kPlay, once, 0, {{false, 0}, {true, 0}, {false, 0}}, 2},
+      {S::kPlay, loop, 1, {{false, 0}, {true, 0}, {true, 0}}, 0},
+      {S::kMix, 22060, 0, {{false, 0}, {false, 0}, {true, 10}}, 0},
+      // The first joins the third where it plays; the second joins the first
+      // before the mixer has seen it start.
+      {S::kPlay, once, 0, {{true, 10}, {false, 0}, {true, 10}}, 1},
+      {S::kPlay, loop, 0, {{true, 10}, {true, 10}, {true, 10}}, 2},
+      {S::kPlay, loop, 0, {{true, 10}, {true, 10}, {true, 10}}, 0},
+      {S::kMix, 40, 0, {{true, 50}, {true, 50}, {true, 50}}, 0},
+  });
+}
+
 TEST_F(SoundPlay, EffectsWithRestartOverlapThreeDeep) {
   Effect effect;
   const Samples& ref = effect.frames;
@@ -684,19 +711,67 @@ namespace {
 
 // ---- the device and the game's own sounds ------------------------------------------
 
-// With SDL's dummy driver the device's callback runs in real time.
+// With SDL's dummy driver the device's callback runs in real time, a held
+// sound from memory, a streamed one from what is decoded ahead of it: a third
+// of a second is more than is ever decoded ahead at once.
 TEST_F(SoundPlay, TheDeviceMixesInRealTime) {
   lib::testing::useHeadless();
   ASSERT_EQ(lib::init(), 0);
   Effect effect;
+  TempDir dir;
+  const auto path = dir.write("stream.ogg", encodeOgg(44100, 2, 100000, tone(44100, 0.3f), {{"LOOPSTART", "0"}}));
+  const int stream = lib::loadSound(path.c_str(), 3, -1);
+  ASSERT_TRUE(lib::testing::soundState(stream).streamed);
   lib::testing::mixOnDevice();
-  lib::playSound(effect.handle, lib::kPlayLoop, 1);
-  long position = 0;
-  for (int i = 0; i < 300 && position < 4410; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    position = lib::testing::soundState(effect.handle).buffers[0].position;
+  for (const int sound : {effect.handle, stream}) {
+    SCOPED_TRACE(sound == stream ? "streamed" : "held");
+    lib::playSound(sound, lib::kPlayLoop, 1);
+    long position = 0;
+    for (int i = 0; i < 300 && position < 14700; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      position = lib::testing::soundState(sound).buffers[0].position;
+    }
+    EXPECT_GE(position, 14700);
+    lib::stopSound(sound);
   }
-  EXPECT_GE(position, 4410);  // a tenth of a second went by
+  lib::testing::mixFrames(0);
+}
+
+// The game's calls and the device's callback at once (this is what the
+// ThreadSanitizer build watches): every call's effect is in the sound's state
+// as soon as it returns, whatever the mixer is doing meanwhile.
+TEST_F(SoundPlay, CallsWhileTheDeviceMixesTakeEffectAtOnce) {
+  lib::testing::useHeadless();
+  ASSERT_EQ(lib::init(), 0);
+  Effect effect;
+  TempDir dir;
+  const auto path = dir.write("music.ogg", encodeOgg(22050, 2, 30000, tone(22050, 0.3f),
+                                                      {{"LOOPSTART", "2000"}, {"LOOPLENGTH", "9000"}}));
+  const int music = lib::loadSound(path.c_str(), 3, -1);
+  ASSERT_TRUE(lib::testing::soundState(music).streamed);
+  lib::testing::mixOnDevice();
+  for (int i = 0; i < 2000; ++i) {
+    const int volume = 1 + i % 255;
+    lib::setNextPlayVolume(volume, effect.handle);
+    lib::playSound(effect.handle, lib::kPlayOnce, 1);
+    const auto state = lib::testing::soundState(effect.handle);
+    const auto& started = state.buffers[static_cast<std::size_t>((state.nextBuffer + 2) % 3)];
+    ASSERT_TRUE(started.playing) << i;
+    ASSERT_EQ(started.volume, volume) << i;
+    ASSERT_LT(started.position, 22050) << i;
+
+    lib::setNextPlayVolume(150, music);
+    lib::playSound(music, lib::kPlayLoop, 0);
+    ASSERT_TRUE(lib::testing::soundState(music).buffers[0].playing) << i;
+    if (i % 7 == 0) {
+      lib::stopSound(music);
+      lib::stopSound(effect.handle);
+      ASSERT_EQ(buffersOf(music), (std::vector<std::pair<bool, long>>{{false, 0}})) << i;
+      ASSERT_EQ(buffersOf(effect.handle), (std::vector<std::pair<bool, long>>(3, {false, 0}))) << i;
+    }
+    if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  lib::stopSound(music);
   lib::testing::mixFrames(0);
 }
 
