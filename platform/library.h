@@ -2,8 +2,9 @@
 //
 // The game includes this header and nothing of SDL. Handles are ints: -1 means
 // "nothing" (a failed load), and every operation given -1 does nothing.
-// Everything runs on the game's one thread; the only thread of the library's
-// own is the audio device's mixing callback.
+// Everything runs on the game's one thread; the library's own threads are the
+// audio device's mixing callback and the decoder of streamed sounds, and no
+// call of the game ever waits for either.
 #pragma once
 
 namespace lib {
