@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/library.h"
 #include "platform/testing.h"
@@ -16,6 +18,19 @@ namespace fuzz {
 namespace {
 
 std::string g_scratch;
+
+// The build folder: the one above the folder of the running target
+// (build/fuzz for build/fuzz/fuzz/fuzz_stage), where everything the targets
+// make is kept.
+std::filesystem::path buildFolder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || !self.has_parent_path()) {
+    std::fprintf(stderr, "cannot tell where the fuzz target lies: %s\n", error.message().c_str());
+    std::abort();
+  }
+  return self.parent_path().parent_path();
+}
 
 void removeScratch() {
   if (g_scratch.empty()) return;
@@ -59,9 +74,12 @@ std::uint32_t oggCrc(const std::uint8_t* data, std::size_t size) {
 
 InScratchFolder::InScratchFolder() : previous_(std::filesystem::current_path().string()) {
   if (g_scratch.empty()) {
-    char pattern[] = "/tmp/bexo-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) {
-      std::perror("mkdtemp");
+    const std::filesystem::path parent = buildFolder() / "fuzz-scratch";
+    std::error_code error;
+    std::filesystem::create_directories(parent, error);
+    std::string pattern = (parent / "run-XXXXXX").string();
+    if (error || !mkdtemp(pattern.data())) {
+      std::perror(pattern.c_str());
       std::abort();
     }
     g_scratch = pattern;
@@ -139,3 +157,23 @@ std::size_t mutateAndRepair(std::uint8_t* data, std::size_t size, std::size_t ma
 }
 
 }  // namespace fuzz
+
+// Run by hand without -artifact_prefix, libFuzzer would write what it finds
+// (crash-*, leak-*, timeout-*, ...) into the working folder, often the
+// repository's root: such a run keeps it in the build folder's
+// fuzz-artifacts/ instead. libFuzzer reads its flags after this call.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static const char kFlag[] = "-artifact_prefix=";
+  for (int i = 1; i < *argc; ++i)
+    if (std::strncmp((*argv)[i], kFlag, sizeof kFlag - 1) == 0) return 0;
+  const std::filesystem::path folder = fuzz::buildFolder() / "fuzz-artifacts";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  static std::string flag = kFlag + folder.string() + "/";
+  static std::vector<char*> args(*argv, *argv + *argc);
+  args.insert(args.begin() + 1, flag.data());
+  args.push_back(nullptr);
+  *argc += 1;
+  *argv = args.data();
+  return 0;
+}

@@ -9,10 +9,11 @@
 
 namespace fuzz {
 
-// While it lives, the working folder is a temporary folder of the process's
-// own (made at the first use and removed at exit); the folder before comes
-// back at its end, so that libFuzzer's relative paths keep working. The first
-// use also starts the library headless.
+// While it lives, the working folder is a scratch folder of the process's
+// own in the build folder (build/fuzz/fuzz-scratch/run-*, made at the first
+// use and removed at exit); the folder before comes back at its end, so that
+// libFuzzer's relative paths keep working. The first use also starts the
+// library headless.
 class InScratchFolder {
  public:
   InScratchFolder();
