@@ -35,6 +35,9 @@ int Game::startUp() {
   lib::setDrawTarget(lib::kBackBuffer);
   lib::setDefaultFontSize(18);
   lib::setRunWhileInactive(1);
+  // Started in another folder the game runs on all the same, every load giving
+  // -1; this one line on standard error tells the player why all is black.
+  lib::checkFolder("set", "the game's pictures, sounds and stages");
 
   frameCounter = 0;
   windowStart = 0;

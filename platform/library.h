@@ -70,6 +70,13 @@ int playSound(int sound, int type, int restart);  // 0, or -1 for a bad handle
 void setNextPlayVolume(int volume, int sound);    // 0..255, taken by the next buffer that starts
 void stopSound(int sound);                        // stops all of the sound's buffers
 
+// ---- folders ------------------------------------------------------------------
+// 1 when `folder` (relative to the working directory) is a folder. Otherwise 0,
+// after one line on standard error, whatever the log-output setting, that
+// names the folder by its absolute path and says that `what` were not found
+// there, and why (no such folder, not a folder, ...).
+int checkFolder(const char* folder, const char* what);
+
 // ---- text files ---------------------------------------------------------------
 int openTextFile(const char* path, int mode);     // file handle, 0 on failure
 // Reads one decimal int ("%d": spaces, tabs, carriage returns and line feeds,
