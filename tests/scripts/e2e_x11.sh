@@ -3,6 +3,10 @@
 # events (xdotool), checked by the pixels of its window and its exit status.
 # Usage (ctest passes both): e2e_x11.sh BEXO_BINARY SOURCE_DIR
 # BEXO_X11_TOOLS names the folder of close_window and window_pixels.
+# Everything it makes goes into a folder of its own beside the binary
+# (build/test/e2e/run.*): removed when every check passes, kept after a failure
+# with the game's and the X server's logs and a picture (PPM) of the window at
+# each failed check (BEXO_E2E_SHOTS=DIR puts the pictures elsewhere).
 set -u
 bexo="$(realpath "$1")"
 src="$(realpath "$2")"
@@ -11,7 +15,9 @@ for cmd in Xvfb xdotool; do
   command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
 done
 
-work="$(mktemp -d)"
+mkdir -p "$(dirname "$bexo")/e2e"
+work="$(mktemp -d "$(dirname "$bexo")/e2e/run.XXXXXX")"
+shots="${BEXO_E2E_SHOTS:-$work/shots}"
 xvfb_pid=""
 game_pid=""
 window=""
@@ -20,18 +26,28 @@ cleanup() {
   [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
-  rm -rf "$work"
+  if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "logs and pictures kept in $work"; fi
 }
 trap cleanup EXIT
 
-# An X server on a display that is free.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# An X server on a display that is free. By default an X server resets itself
+# whenever its last client leaves (each xdotool call, each game that ends) and
+# drops the connections that arrive while it does: a game started at that
+# moment failed in XOpenDisplay ("x11 not available"). -noreset keeps it as it
+# is for the whole run. X's autorepeat waits a minute (see the Z held case).
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset -ardelay 60000 \
+  3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
-  echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
+  failures=1; echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
 fi
 export DISPLAY=":$(head -n 1 "$work/display")"
+# Ready when a client gets through.
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  failures=1; echo "Xvfb does not answer on $DISPLAY:"; cat "$work/xvfb.log"; exit 1
+fi
 # The real window and renderer; no sound card is needed. Naming the X11 driver
 # keeps SDL from falling back to a driver without a window, and makes it say
 # why when X cannot be reached.
@@ -42,19 +58,18 @@ export SDL_AUDIODRIVER=dummy
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
-  if [ -n "$window" ] && [ -n "${BEXO_E2E_SHOTS:-}" ]; then
-    mkdir -p "$BEXO_E2E_SHOTS"
-    "$tools/window_pixels" "$window" save "$BEXO_E2E_SHOTS/failure$failures.ppm" 2>/dev/null
+  if [ -n "$window" ]; then
+    mkdir -p "$shots"
+    "$tools/window_pixels" "$window" save "$shots/failure$failures.ppm" 2>/dev/null
   fi
 }
 
-# Starts the game in folder $1 and waits for its window. Seen in about one run
-# in three on 2 cores: SDL could not reach the X server for a moment ("x11 not
-# available") while it answered everyone else; a game that ends at once
-# because of that is started again, up to three times (and said so).
+# Starts the game in folder $1 and waits for its window. A game that ends at
+# once because it could not reach the X server is started once more, after
+# saying why and whether the server answers other clients right then.
 start_game() {
   local attempt
-  for attempt in 1 2 3; do
+  for attempt in 1 2; do
     (cd "$1" && exec "$bexo") >"$work/game.log" 2>&1 &
     game_pid=$!
     window=""
@@ -65,10 +80,15 @@ start_game() {
       sleep 0.1
     done
     kill -0 "$game_pid" 2>/dev/null && break
-    [ "$attempt" -lt 3 ] && grep -q -E "cannot (open a window|start the video system)" "$work/game.log" || break
-    echo "note: the game could not open its window, once more:"
+    [ "$attempt" -eq 1 ] && grep -q -E "cannot (open a window|start the video system)" "$work/game.log" || break
+    echo "note: the game could not reach the X server on $DISPLAY; its log:"
     cat "$work/game.log"
-    sleep 0.5
+    if xdotool getdisplaygeometry >/dev/null 2>&1; then
+      echo "note: the server answers other clients; the game is started once more"
+    else
+      echo "note: the server does not answer other clients either; the game is started once more"
+    fi
+    cat "$work/xvfb.log"
   done
   fail "no BEXO window appeared"
   cat "$work/game.log"
@@ -165,7 +185,9 @@ expect_exit "exit chosen"
 echo "== Z held from start-up does nothing until released; then Z starts play; Escape ends it with 0"
 # (SDL under X does not report a key that was already down when its window got
 # the focus, so this shows what the player sees; the release gate itself is
-# tested frame by frame in the frame-loop tests.)
+# tested frame by frame in the frame-loop tests. X's autorepeat of the held key
+# would reach the new window after its delay as a press that SDL cannot tell
+# from a new one: the server's delay is longer than this case.)
 xdotool keydown z
 if start_game "$game_folder" && title_start_selected; then
   sleep 1
@@ -188,7 +210,7 @@ if start_game "$game_folder" && title_start_selected; then
 fi
 expect_exit "window closed"
 
-echo "== no set/ folder: the title still shows and Escape ends the game with 0"
+echo "== no set/ folder: one line names where it looked; the title still shows and Escape ends the game with 0"
 mkdir -p "$work/empty"
 if start_game "$work/empty" && title_start_selected; then
   hold z
@@ -196,6 +218,9 @@ if start_game "$work/empty" && title_start_selected; then
   hold Escape
 fi
 expect_exit "no set/ folder"
+looked_in="$(cd "$work/empty" && pwd -P)/set"
+grep -q -x -F "bexo: the game's pictures, sounds and stages were not found in $looked_in: no such folder" \
+  "$work/game.log" || { fail "no set/ folder: no line naming $looked_in"; cat "$work/game.log"; }
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
