@@ -1,8 +1,10 @@
-// Image handles: PNG files decoded once per path, drawn at their own size.
+// Image handles: PNG files decoded once per file, drawn at their own size.
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
+#include <map>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 
 #include "platform/internal.h"
 #include "platform/library.h"
@@ -22,9 +24,13 @@ struct Image {
   bool opaque;  // no pixel is transparent at all: drawn as a plain copy, which is faster
 };
 
+// A file as the system knows it: a file deleted, replaced or changed, or the
+// same relative path in another folder, is another file.
+using FileKey = std::tuple<dev_t, ino_t, off_t, long long, long>;
+
 struct Images {
-  std::vector<Image> list;                     // handle = index
-  std::unordered_map<std::string, int> byPath;  // a path loaded once keeps its handle
+  std::vector<Image> list;        // handle = index
+  std::map<FileKey, int> byFile;  // a file loaded once keeps its handle
 };
 
 Images& images() {
@@ -69,17 +75,23 @@ namespace lib {
 int loadImage(const char* path, int) {
   if (!detail::ready() || !path) return -1;
   detail::Images& all = detail::images();
-  auto known = all.byPath.find(path);
-  if (known != all.byPath.end()) return known->second;
+  struct stat st;
+  if (stat(path, &st) != 0) {
+    detail::logLine("image %s: missing", path);
+    return -1;
+  }
+  const detail::FileKey key{st.st_dev, st.st_ino, st.st_size, static_cast<long long>(st.st_mtim.tv_sec),
+                            st.st_mtim.tv_nsec};
+  auto known = all.byFile.find(key);
+  if (known != all.byFile.end()) return known->second;
 
   std::vector<unsigned char> bytes;
   detail::DecodedImage image;
   if (!detail::readWholeFile(path, bytes, detail::kMaxPngFileBytes) ||
-      !detail::decodePng(bytes.data(), bytes.size(), image)) {
+      !detail::decodePng(bytes.data(), bytes.size(), image, true)) {
     detail::logLine("image %s: missing or not a readable PNG", path);
     return -1;
   }
-  if (!image.hasAlpha) detail::keyOutBlack(image);
   SDL_Texture* texture = detail::makeTexture(image);
   if (!texture) {
     detail::logLine("image %s: %s", path, SDL_GetError());
@@ -89,7 +101,7 @@ int loadImage(const char* path, int) {
   for (std::uint32_t p : image.pixels) opaque = opaque && (p >> 24) == 0xff;
   const int handle = static_cast<int>(all.list.size());
   all.list.push_back(detail::Image{texture, image.width, image.height, opaque});
-  all.byPath.emplace(path, handle);
+  all.byFile.emplace(key, handle);
   return handle;
 }
 

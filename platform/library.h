@@ -54,8 +54,9 @@ void drawFormattedText(int x, int y, int colour, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
 // ---- images -----------------------------------------------------------------
-// PNG; -1 when missing or undecodable. Loading a path that is already loaded
-// gives the same handle back. An image without alpha has its pure black left out.
+// PNG; -1 when missing or undecodable. Loading a file that is already loaded,
+// unchanged, by whatever path, gives the same handle back. An image without
+// alpha has the pixels that are pure black in the file left out.
 int loadImage(const char* path, int flags);
 void drawImage(int x, int y, int image, int transparent);          // own size, top-left at (x, y)
 void drawImageMirrored(int x, int y, int image, int transparent);  // mirrored left to right

@@ -19,12 +19,11 @@ struct DecodedImage {
 };
 
 // Decodes any PNG (palette, grey, grey with alpha, RGB, RGBA; 1 to 16 bits;
-// interlaced or not) to 8-bit ARGB. False, with `out` empty, for data that is
-// not a complete, valid PNG or whose size is beyond the limits above.
-bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& out);
-
-// Makes the pure black (0, 0, 0) pixels fully transparent: how an image
-// without alpha shows its background.
-void keyOutBlack(DecodedImage& image);
+// interlaced or not) to 8-bit ARGB. With `keyBlack`, an image without alpha
+// has the pixels that are pure black in the file itself (0 at the file's own
+// depth, before any reduction to 8 bits) made fully transparent: how such an
+// image shows its background. False, with `out` empty, for data that is not a
+// complete, valid PNG or whose size is beyond the limits above.
+bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& out, bool keyBlack = false);
 
 }  // namespace lib::detail

@@ -2,8 +2,11 @@
 // files that are broken or too large.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,36 @@ TEST(PngDecode, EveryKindBecomesEightBitArgb) {
   }
 }
 
+TEST(PngDecode, AnImageWithoutAlphaLosesOnlyItsOwnPureBlack) {
+  // Keyed on the file's own black: at 16 bits a sample of 100 (of 65535)
+  // becomes 0 in 8 bits but is not black in the file, so it stays.
+  struct Case {
+    const char* name;
+    PngPicture png;
+    std::vector<std::uint32_t> pixels;
+  };
+  PngPicture palette = picture(3, 1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1, 2}});
+  palette.palette = {0, 0, 0, 0, 0, 1, 9, 9, 9};
+  const Case cases[] = {
+      // (0, 0, 100), (0, 0, 0), (0, 256, 0), (0, 0, 0)
+      {"rgb 16", picture(4, 1, PNG_COLOR_TYPE_RGB, 16, {{0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                                          0, 0, 0, 0, 0, 0}}),
+       {0xff000000u, 0u, 0xff000100u, 0u}},
+      {"grey 16", picture(3, 1, PNG_COLOR_TYPE_GRAY, 16, {{0, 1, 0, 0, 0xff, 0xff}}), {0xff000000u, 0u, 0xffffffffu}},
+      {"rgb 8", picture(3, 1, PNG_COLOR_TYPE_RGB, 8, {{0, 0, 1, 0, 0, 0, 7, 8, 9}}), {0xff000001u, 0u, 0xff070809u}},
+      {"grey 1", picture(2, 1, PNG_COLOR_TYPE_GRAY, 1, {{0x40}}), {0u, 0xffffffffu}},
+      {"palette", palette, {0u, 0xff000001u, 0xff090909u}},
+      {"rgba 8 keeps its black", picture(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{0, 0, 0, 255}}), {0xff000000u}},
+  };
+  for (const Case& c : cases) {
+    const Bytes file = headless::encodePng(c.png);
+    ASSERT_FALSE(file.empty()) << c.name;
+    lib::detail::DecodedImage image;
+    ASSERT_TRUE(lib::detail::decodePng(file.data(), file.size(), image, true)) << c.name;
+    EXPECT_EQ(image.pixels, c.pixels) << c.name;
+  }
+}
+
 // A small valid PNG to break in various ways.
 Bytes sample() { return headless::encodePng(interlacedPattern()); }
 
@@ -205,6 +238,86 @@ TEST(LoadImage, APathLoadedAgainGivesTheSameHandle) {
   EXPECT_EQ(lib::testing::handleCount(), before + 2);
   lib::drawImage(0, 0, other, 1);
   EXPECT_EQ(lib::testing::pixel(8, 8), pattern(8, 8));
+}
+
+// A 1 x 1 PNG of one colour.
+Bytes plainPng(std::uint32_t argb) { return headless::encodeArgb(1, 1, {argb}, false); }
+
+// Back to the folder the test started in, whatever happens.
+class InFolder {
+ public:
+  InFolder() : before_(getcwd(nullptr, 0)) {}
+  ~InFolder() {
+    if (before_ && chdir(before_) != 0) std::perror(before_);
+    std::free(before_);
+  }
+  bool enter(const std::string& dir) { return chdir(dir.c_str()) == 0; }
+
+ private:
+  char* before_;
+};
+
+TEST(LoadImage, AFileDeletedSinceItWasLoadedIsMissing) {
+  ASSERT_EQ(headless::start(), 0);
+  headless::ScratchDir dir;
+  const std::string path = dir.write("gone.png", plainPng(0xff102030u));
+  ASSERT_GE(lib::loadImage(path.c_str(), 0), 0);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(lib::loadImage(path.c_str(), 0), -1);
+}
+
+TEST(LoadImage, TheSameRelativePathInAnotherFolderGivesThatFoldersPicture) {
+  ASSERT_EQ(headless::start(), 0);
+  headless::ScratchDir red, blue;
+  red.write("picture.png", plainPng(0xffff0000u));
+  blue.write("picture.png", plainPng(0xff0000ffu));
+  InFolder folder;
+  ASSERT_TRUE(folder.enter(red.dir()));
+  const int first = lib::loadImage("picture.png", 0);
+  ASSERT_TRUE(folder.enter(blue.dir()));
+  const int second = lib::loadImage("picture.png", 0);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  EXPECT_NE(first, second);
+  lib::drawImage(0, 0, first, 1);
+  lib::drawImage(1, 0, second, 1);
+  EXPECT_EQ(lib::testing::pixel(0, 0), 0xffff0000u);
+  EXPECT_EQ(lib::testing::pixel(1, 0), 0xff0000ffu);
+}
+
+TEST(LoadImage, OneFileKeepsOneHandleByWhateverPathItIsNamed) {
+  // A stage loaded again and again takes no new handles, and a file changed
+  // in place is read anew.
+  ASSERT_EQ(headless::start(), 0);
+  headless::ScratchDir dir;
+  const std::string path = dir.write("block.png", plainPng(0xff405060u));
+  ASSERT_EQ(link(path.c_str(), dir.path("linked.png").c_str()), 0);
+  const int handle = lib::loadImage(path.c_str(), 0);
+  ASSERT_GE(handle, 0);
+  const int before = lib::testing::handleCount();
+  for (const std::string& name : {path, dir.dir() + "/./block.png", dir.path("linked.png")})
+    EXPECT_EQ(lib::loadImage(name.c_str(), 0), handle) << name;
+  EXPECT_EQ(lib::testing::handleCount(), before);
+
+  dir.write("block.png", headless::encodeArgb(2, 1, {0xff708090u, 0xff708090u}, false));
+  const int changed = lib::loadImage(path.c_str(), 0);
+  ASSERT_GE(changed, 0);
+  EXPECT_NE(changed, handle);
+  lib::drawImage(0, 0, changed, 1);
+  EXPECT_EQ(lib::testing::pixel(1, 0), 0xff708090u);
+}
+
+TEST(LoadImage, ASixteenBitImageWithoutAlphaShowsItsNearBlack) {
+  ASSERT_EQ(headless::start(), 0);
+  headless::ScratchDir dir;
+  // Pure black, then (0, 0, 100 of 65535), which is black in 8 bits.
+  const Bytes file = headless::encodePng(picture(2, 1, PNG_COLOR_TYPE_RGB, 16, {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100}}));
+  const int image = lib::loadImage(dir.write("deep.png", file).c_str(), 0);
+  ASSERT_GE(image, 0);
+  lib::drawBox(0, 0, 10, 10, lib::colour(0, 0, 255), 1);
+  lib::drawImage(0, 0, image, 1);
+  EXPECT_EQ(lib::testing::pixel(0, 0), 0xff0000ffu) << "pure black left out";
+  EXPECT_EQ(lib::testing::pixel(1, 0), 0xff000000u) << "near black drawn";
 }
 
 }  // namespace
