@@ -1,8 +1,16 @@
 // Image handles: PNG files decoded once per file, drawn at their own size.
+//
+// Each image is drawn the cheapest way that gives the same pixels: an image
+// without any transparent pixel as a plain copy; in software, one whose
+// pixels are each either opaque or fully transparent through a colour key,
+// which SDL's blitter runs as run-length-encoded spans, as long as no
+// brightness or opacity applies; everything else alpha-blended.
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -17,11 +25,25 @@ namespace {
 
 constexpr std::size_t kMaxPngFileBytes = 64u * 1024 * 1024;
 
+// One way round of a software image: its pixels as a surface; the same
+// pixels without their alpha, for plain copies (the picture's own format, so
+// a copy is a copy of rows); and for an all-or-nothing image the same with a
+// colour key.
+struct Pixels {
+  std::vector<std::uint32_t> argb;  // 0xAARRGGBB; `surface` and `copy` point into it
+  SDL_Surface* surface = nullptr;
+  SDL_Surface* copy = nullptr;
+  SDL_Surface* keyed = nullptr;
+};
+
 struct Image {
-  SDL_Texture* texture;
-  int width;
-  int height;
-  bool opaque;  // no pixel is transparent at all: drawn as a plain copy, which is faster
+  int width = 0;
+  int height = 0;
+  bool opaque = false;        // no pixel is transparent at all
+  bool allOrNothing = false;  // every pixel fully opaque or fully transparent
+  SDL_Texture* texture = nullptr;   // accelerated
+  std::unique_ptr<Pixels> plain;    // software
+  std::unique_ptr<Pixels> mirrored; // software, made at the first mirrored draw
 };
 
 // A file as the system knows it: a file deleted, replaced or changed, or the
@@ -56,12 +78,88 @@ SDL_Texture* makeTexture(const DecodedImage& image) {
   return texture;
 }
 
-void draw(int x, int y, int handle, int transparent, SDL_RendererFlip flip) {
-  const Image* image = find(handle);
-  if (!image || !onTarget(x, y, image->width, image->height)) return;
-  applyDrawState(image->texture, transparent != 0 && !image->opaque);
-  SDL_Rect dest{x, y, image->width, image->height};
-  SDL_RenderCopyEx(library().renderer, image->texture, nullptr, &dest, 0.0, nullptr, flip);
+// A colour that no opaque pixel has, for the transparent ones; false if none
+// of a few tries is free (the keyed form is then not made).
+bool freeColour(const std::vector<std::uint32_t>& argb, std::uint32_t* key) {
+  for (std::uint32_t candidate : {0x000000u, 0xff00ffu, 0x00ff01u, 0x010203u, 0xfe01fdu}) {
+    if (std::none_of(argb.begin(), argb.end(),
+                     [candidate](std::uint32_t p) { return (p >> 24) != 0 && (p & 0xffffffu) == candidate; })) {
+      *key = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The surfaces over `argb` (of an image of width x height).
+std::unique_ptr<Pixels> makePixels(std::vector<std::uint32_t> argb, int width, int height, bool allOrNothing) {
+  auto p = std::make_unique<Pixels>();
+  p->argb = std::move(argb);
+  p->surface = SDL_CreateRGBSurfaceWithFormatFrom(p->argb.data(), width, height, 32, width * 4,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+  p->copy = SDL_CreateRGBSurfaceWithFormatFrom(p->argb.data(), width, height, 32, width * 4, kSoftwareFormat);
+  if (!p->surface || !p->copy) return nullptr;
+  std::uint32_t key = 0;
+  if (!allOrNothing || !freeColour(p->argb, &key)) return p;
+  SDL_Surface* keyed = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, kSoftwareFormat);
+  if (!keyed) return p;
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t* from = p->argb.data() + static_cast<std::size_t>(y) * width;
+    std::uint32_t* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(keyed->pixels) + y * keyed->pitch);
+    for (int x = 0; x < width; ++x) to[x] = (from[x] >> 24) != 0 ? from[x] & 0xffffffu : key;
+  }
+  SDL_SetColorKey(keyed, SDL_TRUE, key);
+  SDL_SetSurfaceRLE(keyed, 1);
+  p->keyed = keyed;
+  return p;
+}
+
+const Pixels* mirroredPixels(Image& image) {
+  if (!image.mirrored && image.plain) {
+    std::vector<std::uint32_t> argb = image.plain->argb;
+    for (int y = 0; y < image.height; ++y) {
+      auto row = argb.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+      std::reverse(row, row + image.width);
+    }
+    image.mirrored = makePixels(std::move(argb), image.width, image.height, image.allOrNothing);
+  }
+  return image.mirrored.get();
+}
+
+// The same draw as SDL's software renderer makes of the image's texture,
+// blitted straight from its pixels, as a copy or through its colour key
+// where that gives the same result.
+void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTransparency) {
+  const DrawState& d = library().draw;
+  const bool blended = ownTransparency || d.alphaBlend;
+  SDL_Surface* source = pixels.surface;
+  if (d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255) &&
+      (!blended || opaque || pixels.keyed)) {
+    // Nothing to mix: every pixel is either copied or left out.
+    source = !blended || opaque ? pixels.copy : pixels.keyed;
+  } else {
+    SDL_SetSurfaceColorMod(source, d.brightR, d.brightG, d.brightB);
+    SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
+    SDL_SetSurfaceBlendMode(source, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  }
+  SDL_Rect dest{x, y, source->w, source->h};
+  SDL_BlitSurface(source, nullptr, library().target, &dest);
+}
+
+void draw(int x, int y, int handle, int transparent, bool mirror) {
+  const Image* found = find(handle);
+  if (!found || !onTarget(x, y, found->width, found->height)) return;
+  Image& image = images().list[handle];
+  const bool ownTransparency = transparent != 0 && !image.opaque;
+  if (library().software) {
+    const Pixels* pixels = mirror ? mirroredPixels(image) : image.plain.get();
+    if (pixels) drawSoftware(x, y, *pixels, image.opaque, ownTransparency);
+    return;
+  }
+  applyDrawState(image.texture, ownTransparency);
+  SDL_Rect dest{x, y, image.width, image.height};
+  SDL_RenderCopyEx(library().renderer, image.texture, nullptr, &dest, 0.0, nullptr,
+                   mirror ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
 }
 
 }  // namespace
@@ -85,33 +183,47 @@ int loadImage(const char* path, int) {
   auto known = all.byFile.find(key);
   if (known != all.byFile.end()) return known->second;
 
-  std::vector<unsigned char> bytes;
-  detail::DecodedImage image;
-  if (!detail::readWholeFile(path, bytes, detail::kMaxPngFileBytes) ||
-      !detail::decodePng(bytes.data(), bytes.size(), image, true)) {
-    detail::logLine("image %s: missing or not a readable PNG", path);
-    return -1;
+  detail::DecodedImage decoded;
+  {
+    std::vector<unsigned char> bytes;
+    if (!detail::readWholeFile(path, bytes, detail::kMaxPngFileBytes) ||
+        !detail::decodePng(bytes.data(), bytes.size(), decoded, true)) {
+      detail::logLine("image %s: missing or not a readable PNG", path);
+      return -1;
+    }
   }
-  SDL_Texture* texture = detail::makeTexture(image);
-  if (!texture) {
-    detail::logLine("image %s: %s", path, SDL_GetError());
-    return -1;
+  detail::Image image;
+  image.width = decoded.width;
+  image.height = decoded.height;
+  image.opaque = image.allOrNothing = true;
+  for (std::uint32_t p : decoded.pixels) {
+    const std::uint32_t alpha = p >> 24;
+    image.opaque = image.opaque && alpha == 0xff;
+    image.allOrNothing = image.allOrNothing && (alpha == 0xff || alpha == 0);
   }
-  bool opaque = true;
-  for (std::uint32_t p : image.pixels) opaque = opaque && (p >> 24) == 0xff;
+  if (detail::library().software) {
+    image.plain = detail::makePixels(std::move(decoded.pixels), image.width, image.height,
+                                      image.allOrNothing && !image.opaque);
+    if (!image.plain) {
+      detail::logLine("image %s: %s", path, SDL_GetError());
+      return -1;
+    }
+  } else {
+    image.texture = detail::makeTexture(decoded);
+    if (!image.texture) {
+      detail::logLine("image %s: %s", path, SDL_GetError());
+      return -1;
+    }
+  }
   const int handle = static_cast<int>(all.list.size());
-  all.list.push_back(detail::Image{texture, image.width, image.height, opaque});
+  all.list.push_back(std::move(image));
   all.byFile.emplace(key, handle);
   return handle;
 }
 
-void drawImage(int x, int y, int image, int transparent) {
-  detail::draw(x, y, image, transparent, SDL_FLIP_NONE);
-}
+void drawImage(int x, int y, int image, int transparent) { detail::draw(x, y, image, transparent, false); }
 
-void drawImageMirrored(int x, int y, int image, int transparent) {
-  detail::draw(x, y, image, transparent, SDL_FLIP_HORIZONTAL);
-}
+void drawImageMirrored(int x, int y, int image, int transparent) { detail::draw(x, y, image, transparent, true); }
 
 int imageSize(int image, int* width, int* height) {
   const detail::Image* found = detail::find(image);

@@ -31,19 +31,44 @@ struct DrawState {
   Uint8 opacity = 255;
 };
 
+// Two ways of drawing. Through an accelerated renderer (a real GPU): the
+// picture is a target texture, copied into the window at every flip. In
+// software: the picture is a surface that SDL's blitters draw into, the
+// window's own while the window is at the picture's size (nothing to copy at
+// the flip), else `backSurface`; `renderer` is then SDL's software renderer
+// for that surface, used for what SDL only offers through a renderer (boxes,
+// the clear, text and read-back).
 struct Library {
   Settings settings;
   DrawState draw;
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* backBuffer = nullptr;  // settings.width x settings.height
-  bool ready = false;                 // init() succeeded
+  bool software = false;
+  SDL_Renderer* renderer = nullptr;    // draws into the picture
+  SDL_Texture* backBuffer = nullptr;   // accelerated: settings.width x settings.height
+  SDL_Surface* target = nullptr;       // software: the surface the picture is drawn into
+  SDL_Surface* backSurface = nullptr;  // software: the picture while the window has another size
+  bool ready = false;                  // init() succeeded
 };
+
+// The pixel format of the software picture (and of SDL's window surfaces on
+// X11 and the dummy driver): 32 bits, no alpha.
+constexpr Uint32 kSoftwareFormat = SDL_PIXELFORMAT_RGB888;
 
 Library& library();
 
 // True once init() has made the window, renderer and back buffer.
 inline bool ready() { return library().ready; }
+
+// Opens the drawing for the window made by init(): the renderer, chosen as
+// the start-up log says, and the picture. False when nothing can draw.
+bool openDrawing();
+// Gives the drawing back (init() failing half-way).
+void closeDrawing();
+
+// True for the name of an OpenGL implementation that rasterises on the CPU
+// (its GL_RENDERER string): drawing through it costs more than SDL's own
+// software drawing.
+bool isSoftwareRasterizer(const char* glRenderer);
 
 // Prepares a texture for a draw: the brightness as colour modulation, and the
 // opacity of alpha blending as alpha modulation. `ownTransparency` false draws
@@ -70,7 +95,8 @@ int textFileHandleCount();
 // when it is larger than `limit` bytes.
 bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_t limit);
 
-// Forgets the rasterised texts (after the font changes, or at shutdown).
+// Forgets the rasterised texts (after the font changes, when the renderer
+// that holds them goes, or at shutdown).
 void clearTextCache();
 
 }  // namespace lib::detail

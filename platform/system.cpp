@@ -103,11 +103,8 @@ int controllerBits() {
 int failInit(const char* what) {
   std::fprintf(stderr, "bexo: %s: %s\n", what, SDL_GetError());
   lib::detail::Library& lib = library();
-  if (lib.backBuffer) SDL_DestroyTexture(lib.backBuffer);
-  if (lib.renderer) SDL_DestroyRenderer(lib.renderer);
+  lib::detail::closeDrawing();
   if (lib.window) SDL_DestroyWindow(lib.window);
-  lib.backBuffer = nullptr;
-  lib.renderer = nullptr;
   lib.window = nullptr;
   sys().controllersOn = false;
   SDL_Quit();
@@ -186,22 +183,7 @@ int init() {
                                 scaled(set.width, set.rateX), scaled(set.height, set.rateY), flags);
   if (!lib.window) return failInit("cannot open a window");
 
-  lib.renderer = SDL_CreateRenderer(
-      lib.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  if (!lib.renderer) {
-    logLine("no accelerated renderer (%s); drawing in software", SDL_GetError());
-    lib.renderer = SDL_CreateRenderer(
-        lib.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
-  }
-  if (!lib.renderer) return failInit("cannot draw into the window");
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(lib.renderer, &info) == 0) logLine("renderer %s", info.name);
-
-  lib.backBuffer = SDL_CreateTexture(lib.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     set.width, set.height);
-  if (!lib.backBuffer || SDL_SetRenderTarget(lib.renderer, lib.backBuffer) != 0)
-    return failInit("cannot make the back buffer");
-  SDL_SetTextureScaleMode(lib.backBuffer, SDL_ScaleModeNearest);
+  if (!detail::openDrawing()) return failInit("cannot draw into the window");
   lib.draw = detail::DrawState{};
   lib.ready = true;
   clearScreen();

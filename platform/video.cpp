@@ -1,10 +1,15 @@
-// The back buffer and what is drawn into it: clear, boxes, brightness and
-// blending, and the flip that shows it scaled in the window.
+// The back buffer and what is drawn into it: the choice of renderer, clear,
+// boxes, brightness and blending, and the flip that shows the picture scaled
+// in the window.
 #include <SDL2/SDL.h>
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
+#include "platform/internal.h"
 #include "platform/library.h"
 #include "platform/state.h"
 #include "platform/testing.h"
@@ -19,7 +24,236 @@ Uint8 brighten(int channel, Uint8 brightness) { return static_cast<Uint8>(channe
 
 SDL_Renderer* renderer() { return library().renderer; }
 
+// Where the picture goes in an output of outWidth x outHeight.
+SDL_Rect placement(int outWidth, int outHeight) {
+  const Settings& set = library().settings;
+  return set.scaleToWindow ? fitPicture(outWidth, outHeight, set.width, set.height)
+                           : SDL_Rect{(outWidth - set.width) / 2, (outHeight - set.height) / 2, set.width, set.height};
+}
+
+bool covers(const SDL_Rect& r, int width, int height) {
+  return r.x <= 0 && r.y <= 0 && r.x + r.w >= width && r.y + r.h >= height;
+}
+
+// ---- the choice of renderer ----------------------------------------------
+
+// True when the machine has a device through which a GPU driver works.
+// Without one, OpenGL can only rasterise on the CPU.
+bool gpuDevicePresent() {
+#ifdef __linux__
+  for (const char* node : {"/dev/nvidiactl", "/dev/dxg"})
+    if (access(node, F_OK) == 0) return true;
+  DIR* dri = opendir("/dev/dri");
+  if (!dri) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dri))
+    found = found || std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0;
+  closedir(dri);
+  return found;
+#else
+  return true;
+#endif
+}
+
+// The GL_RENDERER of an OpenGL renderer (whose context is current after its
+// creation), or "" for other renderers.
+const char* glRendererName(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return "";
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// An accelerated renderer, unless the machine would run it on the CPU;
+// nullptr for drawing in software. Says why in the start-up log.
+SDL_Renderer* chooseRenderer(SDL_Window* window) {
+  const Uint32 flags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked && *asked) {
+    // The user's own choice stands.
+    if (SDL_strcasecmp(asked, "software") == 0) {
+      logLine("renderer software (asked for by SDL_RENDER_DRIVER)");
+      return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags);
+    if (!r) logLine("renderer software (SDL_RENDER_DRIVER=%s: %s)", asked, SDL_GetError());
+    return r;
+  }
+  if (!gpuDevicePresent()) {
+    logLine("renderer software (no GPU device: OpenGL would rasterise on the CPU)");
+    return nullptr;
+  }
+  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | flags);
+  if (!r) {
+    logLine("renderer software (no accelerated renderer: %s)", SDL_GetError());
+    return nullptr;
+  }
+  const char* gl = glRendererName(r);
+  if (isSoftwareRasterizer(gl)) {
+    logLine("renderer software (OpenGL is %s, which rasterises on the CPU)", gl);
+    SDL_DestroyRenderer(r);
+    return nullptr;
+  }
+  return r;
+}
+
+// ---- software drawing -------------------------------------------------------
+
+// True when the picture can be drawn straight into this window surface.
+bool fitsWindow(const SDL_Surface* window) {
+  const Settings& set = library().settings;
+  return window->w == set.width && window->h == set.height && window->format->format == kSoftwareFormat;
+}
+
+SDL_Surface* backSurface() {
+  Library& lib = library();
+  if (!lib.backSurface)
+    lib.backSurface =
+        SDL_CreateRGBSurfaceWithFormat(0, lib.settings.width, lib.settings.height, 32, kSoftwareFormat);
+  return lib.backSurface;
+}
+
+// Makes `surface` the picture that everything is drawn into.
+void drawInto(SDL_Surface* surface) {
+  Library& lib = library();
+  if (lib.target == surface && lib.renderer) return;
+  clearTextCache();  // the texts' textures belong to the renderer that goes
+  if (lib.renderer) SDL_DestroyRenderer(lib.renderer);
+  lib.renderer = SDL_CreateSoftwareRenderer(surface);
+  lib.target = surface;
+}
+
+// Copies one picture onto another of the same size and format.
+void copyPicture(const SDL_Surface* from, SDL_Surface* to) {
+  SDL_ConvertPixels(from->w, from->h, from->format->format, from->pixels, from->pitch, to->format->format,
+                    to->pixels, to->pitch);
+}
+
+// Moves the picture from the window's surface into the back buffer, where it
+// is drawn from then on. False when there is no back buffer.
+bool movePictureToBack() {
+  SDL_Surface* back = backSurface();
+  if (!back) return false;
+  if (library().target != back) {
+    copyPicture(library().target, back);
+    drawInto(back);
+  }
+  return true;
+}
+
+// While the picture is drawn straight into the window, a change of the
+// window's size (which takes its surface away at the next look) moves the
+// picture into the back buffer first, so nothing drawn is lost.
+void keepPictureFromWindow() {
+  Library& lib = library();
+  if (!lib.software || !lib.target || lib.target == lib.backSurface) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(lib.window, &w, &h);
+  if (w != lib.target->w || h != lib.target->h) movePictureToBack();
+}
+
+void flipSoftware() {
+  Library& lib = library();
+  keepPictureFromWindow();
+  if (lib.target != lib.backSurface) {
+    if (SDL_UpdateWindowSurface(lib.window) == 0) return;
+    // The window's surface went, its size the same again.
+    if (!movePictureToBack()) return;
+  }
+  SDL_Surface* window = SDL_GetWindowSurface(lib.window);
+  if (!window) return;
+  if (fitsWindow(window)) {
+    // At the picture's size: from now on drawn straight into the window.
+    copyPicture(lib.backSurface, window);
+    SDL_UpdateWindowSurface(lib.window);
+    drawInto(window);
+    return;
+  }
+  const SDL_Rect dest = placement(window->w, window->h);
+  if (!covers(dest, window->w, window->h)) {
+    // The bars around the picture: left, right, above, below.
+    const int right = dest.x + dest.w, bottom = dest.y + dest.h;
+    const SDL_Rect bars[] = {{0, 0, dest.x, window->h},
+                             {right, 0, window->w - right, window->h},
+                             {dest.x, 0, dest.w, dest.y},
+                             {dest.x, bottom, dest.w, window->h - bottom}};
+    for (const SDL_Rect& bar : bars)
+      if (bar.w > 0 && bar.h > 0) SDL_FillRect(window, &bar, SDL_MapRGB(window->format, 0, 0, 0));
+  }
+  SDL_Rect to = dest;
+  SDL_BlitScaled(lib.backSurface, nullptr, window, &to);
+  SDL_UpdateWindowSurface(lib.window);
+}
+
+void flipAccelerated() {
+  Library& lib = library();
+  SDL_Renderer* r = lib.renderer;
+  SDL_SetRenderTarget(r, nullptr);
+  int outWidth = 0, outHeight = 0;
+  SDL_GetRendererOutputSize(r, &outWidth, &outHeight);
+  const SDL_Rect dest = placement(outWidth, outHeight);
+  if (!covers(dest, outWidth, outHeight)) {
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+  }
+  SDL_SetTextureColorMod(lib.backBuffer, 255, 255, 255);
+  SDL_SetTextureAlphaMod(lib.backBuffer, 255);
+  SDL_SetTextureBlendMode(lib.backBuffer, SDL_BLENDMODE_NONE);
+  SDL_RenderCopy(r, lib.backBuffer, nullptr, &dest);
+  SDL_RenderPresent(r);
+  SDL_SetRenderTarget(r, lib.backBuffer);
+}
+
 }  // namespace
+
+bool isSoftwareRasterizer(const char* glRenderer) {
+  if (!glRenderer) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+    if (SDL_strcasestr(glRenderer, name)) return true;
+  return false;
+}
+
+bool openDrawing() {
+  Library& lib = library();
+  SDL_Renderer* accelerated = chooseRenderer(lib.window);
+  if (accelerated) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(accelerated, &info) == 0) logLine("renderer %s %s", info.name, glRendererName(accelerated));
+    lib.software = false;
+    lib.renderer = accelerated;
+    lib.backBuffer = SDL_CreateTexture(accelerated, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                       lib.settings.width, lib.settings.height);
+    if (!lib.backBuffer || SDL_SetRenderTarget(accelerated, lib.backBuffer) != 0) return false;
+    SDL_SetTextureScaleMode(lib.backBuffer, SDL_ScaleModeNearest);
+    return true;
+  }
+  lib.software = true;
+  // SDL would otherwise show the window's surface through an OpenGL texture.
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_NORMAL);
+  SDL_Surface* window = SDL_GetWindowSurface(lib.window);
+  if (!window) return false;
+  SDL_Surface* picture = fitsWindow(window) ? window : backSurface();
+  if (!picture) return false;
+  drawInto(picture);
+  return lib.renderer != nullptr;
+}
+
+void closeDrawing() {
+  Library& lib = library();
+  clearTextCache();
+  if (lib.backBuffer) SDL_DestroyTexture(lib.backBuffer);
+  if (lib.renderer) SDL_DestroyRenderer(lib.renderer);
+  if (lib.backSurface) SDL_FreeSurface(lib.backSurface);
+  lib.backBuffer = nullptr;
+  lib.renderer = nullptr;
+  lib.backSurface = nullptr;
+  lib.target = nullptr;
+  lib.software = false;
+}
 
 void applyDrawState(SDL_Texture* texture, bool ownTransparency) {
   const DrawState& d = library().draw;
@@ -56,23 +290,10 @@ void clearScreen() {
 
 void flip() {
   if (!detail::ready()) return;
-  detail::Library& lib = library();
-  SDL_Renderer* r = lib.renderer;
-  SDL_SetRenderTarget(r, nullptr);
-  SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-  SDL_RenderClear(r);
-  int outWidth = 0, outHeight = 0;
-  SDL_GetRendererOutputSize(r, &outWidth, &outHeight);
-  const int w = lib.settings.width, h = lib.settings.height;
-  SDL_Rect dest = lib.settings.scaleToWindow ? detail::fitPicture(outWidth, outHeight, w, h)
-                                             : SDL_Rect{(outWidth - w) / 2, (outHeight - h) / 2, w, h};
-  SDL_SetTextureColorMod(lib.backBuffer, 255, 255, 255);
-  SDL_SetTextureAlphaMod(lib.backBuffer, 255);
-  SDL_SetTextureBlendMode(lib.backBuffer, SDL_BLENDMODE_NONE);
-  SDL_RenderCopy(r, lib.backBuffer, nullptr, &dest);
-  SDL_RenderPresent(r);
-  SDL_SetRenderTarget(r, lib.backBuffer);
+  if (library().software)
+    detail::flipSoftware();
+  else
+    detail::flipAccelerated();
 }
 
 int colour(int r, int g, int b) {
@@ -157,12 +378,23 @@ void resizeWindow(int width, int height) {
 std::vector<std::uint32_t> readWindowPixels(int* width, int* height) {
   int w = 0, h = 0;
   std::vector<std::uint32_t> pixels;
-  if (detail::ready()) {
-    SDL_Renderer* r = library().renderer;
+  detail::Library& lib = library();
+  if (detail::ready() && lib.software) {
+    detail::keepPictureFromWindow();
+    if (SDL_Surface* window = SDL_GetWindowSurface(lib.window)) {
+      w = window->w;
+      h = window->h;
+      pixels.assign(static_cast<std::size_t>(w) * h, 0);
+      SDL_ConvertPixels(w, h, window->format->format, window->pixels, window->pitch, SDL_PIXELFORMAT_ARGB8888,
+                        pixels.data(), w * 4);
+      for (std::uint32_t& p : pixels) p |= 0xff000000u;
+    }
+  } else if (detail::ready()) {
+    SDL_Renderer* r = lib.renderer;
     SDL_SetRenderTarget(r, nullptr);
     SDL_GetRendererOutputSize(r, &w, &h);
     pixels = readRect(SDL_Rect{0, 0, w, h});
-    SDL_SetRenderTarget(r, library().backBuffer);
+    SDL_SetRenderTarget(r, lib.backBuffer);
   }
   if (width) *width = w;
   if (height) *height = h;

@@ -1,12 +1,17 @@
 // What the library draws, read back from the back buffer and the window.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/library.h"
+#include "platform/png_decode.h"
+#include "platform/state.h"
 #include "platform/testing.h"
 #include "support/headless.h"
 
@@ -286,6 +291,213 @@ TEST_F(Draw, BackBufferStaysTheSameSizeWhenTheWindowIsResized) {
     for (int y : {0, 300, 599}) EXPECT_EQ(window[y * w + p.x], p.colour) << p.x << "," << y;
   }
   lib::testing::resizeWindow(640, 480);
+}
+
+// SDL's software renderer drawing into a 640 x 480 ARGB picture, with each
+// image as a texture of its decoded pixels: the pixels the library's own
+// drawing must give, whichever way it takes to them.
+class SdlRendererPicture {
+ public:
+  SdlRendererPicture()
+      : surface_(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
+        renderer_(surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr) {}
+  ~SdlRendererPicture() {
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  bool ok() const { return renderer_ != nullptr; }
+
+  void box(int x1, int y1, int x2, int y2, int r, int g, int b, int bright, int opacity) {
+    SDL_SetRenderDrawBlendMode(renderer_, opacity < 0 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, Uint8(r * bright / 255), Uint8(g * bright / 255), Uint8(b * bright / 255),
+                           Uint8(opacity < 0 ? 255 : opacity));
+    SDL_Rect rect{x1, y1, x2 - x1, y2 - y1};
+    SDL_RenderFillRect(renderer_, &rect);
+  }
+
+  // opacity < 0: no alpha blending.
+  void image(const lib::detail::DecodedImage& im, int x, int y, int bright, int opacity, bool transparent,
+             bool mirrored) {
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, im.width,
+                                       im.height);
+    SDL_UpdateTexture(t, nullptr, im.pixels.data(), im.width * 4);
+    const bool opaque = std::all_of(im.pixels.begin(), im.pixels.end(), [](std::uint32_t p) { return p >> 24 == 0xff; });
+    SDL_SetTextureColorMod(t, Uint8(bright), Uint8(bright), Uint8(bright));
+    SDL_SetTextureAlphaMod(t, Uint8(opacity < 0 ? 255 : opacity));
+    SDL_SetTextureBlendMode(t, (transparent && !opaque) || opacity >= 0 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_Rect dest{x, y, im.width, im.height};
+    SDL_RenderCopyEx(renderer_, t, nullptr, &dest, 0.0, nullptr, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+    SDL_DestroyTexture(t);
+  }
+
+  std::vector<std::uint32_t> pixels() const {
+    std::vector<std::uint32_t> px(std::size_t(kWidth) * kHeight);
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), kWidth * 4);
+    for (std::uint32_t& p : px) p |= 0xff000000u;
+    return px;
+  }
+
+ private:
+  SDL_Surface* surface_;
+  SDL_Renderer* renderer_;
+};
+
+TEST_F(Draw, ImagesAndBoxesGiveThePixelsOfSdlsRendererUnderEveryDrawSetting) {
+  // Images of every kind of transparency: none; pure black left out of an
+  // image without alpha; alpha all-or-nothing, with colours under the
+  // transparent pixels, also in colours a colour key might take; alpha in
+  // between. Drawn at every brightness and
+  // blend setting, own transparency on and off, mirrored or not, whole and
+  // cut by the picture's edges, over a picture of two colours.
+  std::mt19937 random(7);
+  auto byte = [&random] { return int(random() % 256); };
+  struct Kind {
+    const char* name;
+    bool withAlpha;
+    std::function<std::uint32_t()> pixel;
+  };
+  const Kind kinds[] = {
+      {"opaque", false, [&] { return 0xff000000u | (std::uint32_t(byte() | 1) << 16) | std::uint32_t(byte() << 8); }},
+      {"black left out", false,
+       [&] { return random() % 3 == 0 ? 0xff000000u : 0xff000000u | std::uint32_t(byte() << 16 | byte() << 8 | byte() | 1); }},
+      {"all or nothing", true,
+       [&] { return (random() % 2 ? 0xff000000u : 0u) | std::uint32_t(byte() << 16 | byte() << 8 | byte()); }},
+      {"all or nothing in black and other plain colours", true,
+       [&] {
+         const std::uint32_t plain[] = {0x000000u, 0xff00ffu, 0x00ff01u, 0x010203u};
+         return (random() % 2 ? 0xff000000u : 0u) | plain[random() % 4];
+       }},
+      {"partly transparent", true,
+       [&] { return std::uint32_t(byte()) << 24 | std::uint32_t(byte() << 16 | byte() << 8 | byte()); }},
+  };
+  struct Setting {
+    int bright, opacity;  // opacity < 0: no alpha blending
+  };
+  const Setting settings[] = {{255, -1}, {255, 255}, {255, 128}, {255, 0}, {128, -1}, {0, -1}, {77, 200}};
+  struct Place {
+    int x, y;
+  };
+  const Place places[] = {{20, 30}, {-3, -2}, {630, 474}};
+  SdlRendererPicture expected;
+  ASSERT_TRUE(expected.ok());
+  int n = 0;
+  for (const Kind& kind : kinds) {
+    for (int size : {5, 40}) {
+      std::vector<std::uint32_t> px(std::size_t(size) * (size - 1));
+      for (std::uint32_t& p : px) p = kind.pixel();
+      const std::vector<unsigned char> file = headless::encodeArgb(size, size - 1, px, kind.withAlpha);
+      lib::detail::DecodedImage decoded;
+      ASSERT_TRUE(lib::detail::decodePng(file.data(), file.size(), decoded, true));
+      const int handle = lib::loadImage(dir.write("kind" + std::to_string(n++) + ".png", file).c_str(), 0);
+      ASSERT_GE(handle, 0);
+      for (const Setting& s : settings)
+        for (int transparent : {1, 0})
+          for (bool mirrored : {false, true})
+            for (const Place& at : places) {
+              // The ground: two colours around the place, black elsewhere.
+              lib::setDrawBrightness(255, 255, 255);
+              lib::setBlendMode(lib::kBlendNone, 0);
+              lib::clearScreen();
+              lib::drawBox(at.x - 5, at.y - 5, at.x + 50, at.y + 50, lib::colour(200, 100, 50), 1);
+              lib::drawBox(at.x - 5, at.y - 5, at.x + 50, at.y + 4, lib::colour(10, 240, 130), 1);
+              expected.box(0, 0, kWidth, kHeight, 0, 0, 0, 255, -1);
+              expected.box(at.x - 5, at.y - 5, at.x + 50, at.y + 50, 200, 100, 50, 255, -1);
+              expected.box(at.x - 5, at.y - 5, at.x + 50, at.y + 4, 10, 240, 130, 255, -1);
+
+              lib::setDrawBrightness(s.bright, s.bright, s.bright);
+              lib::setBlendMode(s.opacity < 0 ? lib::kBlendNone : lib::kBlendAlpha, s.opacity);
+              if (mirrored)
+                lib::drawImageMirrored(at.x, at.y, handle, transparent);
+              else
+                lib::drawImage(at.x, at.y, handle, transparent);
+              lib::drawBox(at.x + 2, at.y + 1, at.x + 4, at.y + 3, lib::colour(30, 60, 250), 1);
+              expected.image(decoded, at.x, at.y, s.bright, s.opacity, transparent != 0, mirrored);
+              expected.box(at.x + 2, at.y + 1, at.x + 4, at.y + 3, 30, 60, 250, s.bright, s.opacity);
+
+              const std::vector<std::uint32_t> got = lib::testing::readPixels(), want = expected.pixels();
+              const auto wrong = std::mismatch(got.begin(), got.end(), want.begin());
+              ASSERT_TRUE(wrong.first == got.end())
+                  << kind.name << " " << size << " brightness " << s.bright << " opacity " << s.opacity
+                  << " transparent " << transparent << (mirrored ? " mirrored" : "") << " at " << at.x << ","
+                  << at.y << ": pixel " << (wrong.first - got.begin()) % kWidth << ","
+                  << (wrong.first - got.begin()) / kWidth << " is " << std::hex << *wrong.first << ", not "
+                  << *wrong.second;
+            }
+    }
+  }
+}
+
+TEST_F(Draw, TheWindowShowsThePictureAtEverySizeItTakesAndBack) {
+  // A picture of four quarters, drawn anew in each frame, with the window
+  // resized in the middle of the frame (after the drawing, before the flip):
+  // the picture drawn stays, and the window shows it scaled to fit, centred
+  // between black bars, or as it is at its own size.
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{640, 480}, {1280, 600}, {1280, 600}, {640, 480}, {640, 480}, {320, 240}, {700, 900}, {640, 480}};
+  int frame = 0;
+  for (const Size& size : sizes) {
+    ++frame;
+    const std::uint32_t quarter[4] = {0xff000000u | std::uint32_t(frame * 20) << 16, 0xff00ff00u | std::uint32_t(frame),
+                                      0xff0000ffu | std::uint32_t(frame) << 8, 0xffffffffu - std::uint32_t(frame)};
+    lib::clearScreen();
+    for (int q = 0; q < 4; ++q)
+      lib::drawBox(q % 2 * 320, q / 2 * 240, q % 2 * 320 + 320, q / 2 * 240 + 240,
+                   lib::colour(red(quarter[q]), green(quarter[q]), blue(quarter[q])), 1);
+    const std::vector<std::uint32_t> drawn = lib::testing::readPixels();
+    lib::testing::resizeWindow(size.w, size.h);
+    lib::flip();
+    const std::string what = "frame " + std::to_string(frame) + " at " + std::to_string(size.w) + "x" + std::to_string(size.h);
+    ASSERT_EQ(lib::testing::readPixels(), drawn) << what;
+
+    int w = 0, h = 0;
+    const std::vector<std::uint32_t> window = lib::testing::readWindowPixels(&w, &h);
+    ASSERT_EQ(w, size.w) << what;
+    ASSERT_EQ(h, size.h) << what;
+    if (w == kWidth && h == kHeight) {
+      EXPECT_EQ(window, drawn) << what;
+      continue;
+    }
+    int pw = w, ph = w * kHeight / kWidth;
+    if (ph > h) ph = h, pw = h * kWidth / kHeight;
+    const int left = (w - pw) / 2, top = (h - ph) / 2;
+    for (int q = 0; q < 4; ++q) {
+      const int x = left + (q % 2 * 2 + 1) * pw / 4, y = top + (q / 2 * 2 + 1) * ph / 4;
+      EXPECT_EQ(window[y * w + x], quarter[q]) << what << ": quarter " << q;
+    }
+    // Just outside the picture on each side, where a bar is.
+    struct Bar {
+      bool there;
+      int x, y;
+    };
+    for (const Bar& bar : {Bar{left > 0, left - 1, h / 2}, Bar{left > 0, left + pw, h / 2}, Bar{top > 0, w / 2, top - 1},
+                           Bar{top > 0, w / 2, top + ph}}) {
+      if (!bar.there) continue;
+      EXPECT_EQ(window[bar.y * w + bar.x], kBlack) << what << ": bar at " << bar.x << "," << bar.y;
+    }
+  }
+}
+
+TEST(RendererChoice, OpenGlThatRasterisesOnTheCpuIsToldFromAGpusOwn) {
+  struct Case {
+    const char* glRenderer;
+    bool onTheCpu;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa DRI swrast", true},
+      {"Software Rasterizer", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+      {"NVIDIA GeForce GTX 1080/PCIe/SSE2", false},
+      {"virgl (Intel(R) Iris(R) Xe Graphics)", false},
+      {"", false},
+      {nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lib::detail::isSoftwareRasterizer(c.glRenderer), c.onTheCpu) << (c.glRenderer ? c.glRenderer : "null");
 }
 
 TEST_F(Draw, BadImageHandlesDrawNothing) {

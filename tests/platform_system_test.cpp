@@ -282,7 +282,7 @@ TEST(InitDeathTest, FallsBackToSoftwareDrawingWithoutAnAcceleratedRenderer) {
         lib::drawBox(3, 4, 5, 6, lib::colour(10, 20, 30), 1);
         _exit(result == 0 && lib::testing::pixel(4, 5) == 0xff0a141eu ? 0 : 1);
       },
-      ::testing::ExitedWithCode(0), "drawing in software");
+      ::testing::ExitedWithCode(0), "bexo: renderer software");
 }
 
 TEST(InitDeathTest, NoDisplayIsNotMadeUpByADriverThatDrawsNowhere) {
