@@ -99,4 +99,8 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_
 // that holds them goes, or at shutdown).
 void clearTextCache();
 
+// Starts looking for the default font on a thread of its own, so that the
+// search runs while the window opens; the first text drawn waits for it.
+void startFontSearch();
+
 }  // namespace lib::detail

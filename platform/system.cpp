@@ -161,6 +161,7 @@ int init() {
     return 0;
   }
   const detail::Settings& set = lib.settings;
+  detail::startFontSearch();
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // The title also names the window's class (what window managers group by).

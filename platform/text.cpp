@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <future>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -67,6 +68,7 @@ struct RenderedText {
 
 struct Text {
   bool searched = false;
+  std::future<FontFile> search;  // started by init, while the window opens
   FontFile file;
   TTF_Font* font = nullptr;
   int fontSize = 0;
@@ -92,7 +94,7 @@ TTF_Font* currentFont() {
   if (!TTF_WasInit()) return nullptr;
   if (!t.searched) {
     t.searched = true;
-    t.file = findJapaneseFont();
+    t.file = t.search.valid() ? t.search.get() : findJapaneseFont();
     if (t.file.path.empty()) logLine("no Japanese font found: texts are not drawn");
     else logLine("font %s", t.file.path.c_str());
   }
@@ -132,6 +134,11 @@ const RenderedText* rendered(const char* s, int colourValue) {
 }
 
 }  // namespace
+
+void startFontSearch() {
+  Text& t = text();
+  if (!t.searched && !t.search.valid()) t.search = std::async(std::launch::async, findJapaneseFont);
+}
 
 void clearTextCache() {
   Text& t = text();
