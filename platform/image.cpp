@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,22 @@ const Pixels* mirroredPixels(Image& image) {
   return image.mirrored.get();
 }
 
+// A plain copy of the image's rows into the picture, cut by its edges: the
+// C library's copy, which is faster than SDL's own for rows of pixels.
+void copyRows(const SDL_Surface* from, int x, int y) {
+  SDL_Surface* to = library().target;
+  const int left = std::max(0, -x), top = std::max(0, -y);
+  const int right = std::min(from->w, to->w - x), bottom = std::min(from->h, to->h - y);
+  if (right <= left || bottom <= top) return;
+  const std::size_t bytes = static_cast<std::size_t>(right - left) * 4;
+  for (int row = top; row < bottom; ++row)
+    std::memcpy(static_cast<unsigned char*>(to->pixels) + static_cast<std::size_t>(y + row) * to->pitch +
+                    static_cast<std::size_t>(x + left) * 4,
+                static_cast<const unsigned char*>(from->pixels) + static_cast<std::size_t>(row) * from->pitch +
+                    static_cast<std::size_t>(left) * 4,
+                bytes);
+}
+
 // The same draw as SDL's software renderer makes of the image's texture,
 // blitted straight from its pixels, as a copy or through its colour key
 // where that gives the same result.
@@ -136,12 +153,21 @@ void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTrans
   if (d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255) &&
       (!blended || opaque || pixels.keyed)) {
     // Nothing to mix: every pixel is either copied or left out.
-    source = !blended || opaque ? pixels.copy : pixels.keyed;
+    if (!blended || opaque) {
+      SDL_Surface* picture = library().target;
+      if (x <= 0 && y <= 0 && x + source->w >= picture->w && y + source->h >= picture->h)
+        library().clearPending = false;  // all of it is drawn over
+      settleClear();
+      copyRows(pixels.copy, x, y);
+      return;
+    }
+    source = pixels.keyed;
   } else {
     SDL_SetSurfaceColorMod(source, d.brightR, d.brightG, d.brightB);
     SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
     SDL_SetSurfaceBlendMode(source, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   }
+  settleClear();
   SDL_Rect dest{x, y, source->w, source->h};
   SDL_BlitSurface(source, nullptr, library().target, &dest);
 }

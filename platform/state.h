@@ -47,6 +47,7 @@ struct Library {
   SDL_Texture* backBuffer = nullptr;   // accelerated: settings.width x settings.height
   SDL_Surface* target = nullptr;       // software: the surface the picture is drawn into
   SDL_Surface* backSurface = nullptr;  // software: the picture while the window has another size
+  bool clearPending = false;           // software: the picture is black before anything else touches it
   bool ready = false;                  // init() succeeded
 };
 
@@ -64,6 +65,11 @@ inline bool ready() { return library().ready; }
 bool openDrawing();
 // Gives the drawing back (init() failing half-way).
 void closeDrawing();
+
+// Makes a clear that was left pending real. In software a clear only marks
+// the picture black, and an opaque image that covers it all (a background)
+// saves the fill; everything else that touches the picture calls this first.
+void settleClear();
 
 // True for the name of an OpenGL implementation that rasterises on the CPU
 // (its GL_RENDERER string): drawing through it costs more than SDL's own

@@ -39,7 +39,9 @@ std::vector<std::uint32_t> readPixels();
 std::uint32_t pixel(int x, int y);
 
 // The window: resizes it (as a user dragging its border would), and reads back
-// what the last flip showed in it, row after row, with its size.
+// what the last flip showed in it, row after row, with its size (read before
+// drawing more: in software, at the picture's size, drawing goes straight
+// into the window).
 void resizeWindow(int width, int height);
 std::vector<std::uint32_t> readWindowPixels(int* width, int* height);
 

@@ -157,6 +157,7 @@ void keepPictureFromWindow() {
 
 void flipSoftware() {
   Library& lib = library();
+  settleClear();
   keepPictureFromWindow();
   if (lib.target != lib.backSurface) {
     if (SDL_UpdateWindowSurface(lib.window) == 0) return;
@@ -209,6 +210,13 @@ void flipAccelerated() {
 }
 
 }  // namespace
+
+void settleClear() {
+  Library& lib = library();
+  if (!lib.clearPending) return;
+  lib.clearPending = false;
+  if (lib.target) SDL_FillRect(lib.target, nullptr, SDL_MapRGB(lib.target->format, 0, 0, 0));
+}
 
 bool isSoftwareRasterizer(const char* glRenderer) {
   if (!glRenderer) return false;
@@ -283,6 +291,10 @@ using detail::library;
 
 void clearScreen() {
   if (!detail::ready()) return;
+  if (library().software) {
+    library().clearPending = true;
+    return;
+  }
   SDL_SetRenderDrawBlendMode(detail::renderer(), SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(detail::renderer(), 0, 0, 0, 255);
   SDL_RenderClear(detail::renderer());
@@ -302,6 +314,7 @@ int colour(int r, int g, int b) {
 
 void drawBox(int x1, int y1, int x2, int y2, int colourValue, int filled) {
   if (!detail::ready() || x2 <= x1 || y2 <= y1) return;
+  detail::settleClear();
   const detail::DrawState& d = library().draw;
   SDL_Renderer* r = detail::renderer();
   // Edges far outside the target move to just outside it, so the sizes stay
@@ -348,6 +361,7 @@ namespace {
 std::vector<std::uint32_t> readRect(const SDL_Rect& rect) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(rect.w) * rect.h, 0xff000000u);
   if (pixels.empty()) return pixels;
+  detail::settleClear();
   SDL_RenderReadPixels(library().renderer, &rect, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
                        rect.w * 4);
   for (std::uint32_t& p : pixels) p |= 0xff000000u;

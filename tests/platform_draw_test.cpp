@@ -479,6 +479,52 @@ TEST_F(Draw, TheWindowShowsThePictureAtEverySizeItTakesAndBack) {
   }
 }
 
+TEST_F(Draw, AClearStandsUnlessAnOpaqueImageCoversThePictureWhole) {
+  // Over a white picture, the clear, then one image the picture's size or
+  // more: only a plain opaque copy over all of it hides what the clear did.
+  std::vector<std::uint32_t> px(std::size_t(kWidth) * kHeight, 0xff0a141eu);
+  const int opaque = image("whole.png", kWidth, kHeight, px, false);
+  px[0] = 0xff000000u;  // left out: the image has a hole
+  const int holed = image("holed.png", kWidth, kHeight, px, false);
+  ASSERT_GE(opaque, 0);
+  ASSERT_GE(holed, 0);
+  struct Case {
+    const char* what;
+    int image, x, y, bright, opacity;  // opacity < 0: no blending
+    std::uint32_t atOrigin, atMiddle;
+  };
+  const Case cases[] = {
+      {"covering", opaque, 0, 0, 255, -1, 0xff0a141eu, 0xff0a141eu},
+      {"covering at full opacity", opaque, 0, 0, 255, 255, 0xff0a141eu, 0xff0a141eu},
+      {"one column short", opaque, 1, 0, 255, -1, kBlack, 0xff0a141eu},
+      {"one row short", opaque, 0, 1, 255, -1, kBlack, 0xff0a141eu},
+      {"half opacity", opaque, 0, 0, 255, 128, 0xff050a0fu, 0xff050a0fu},
+      {"dimmed", opaque, 0, 0, 128, -1, 0xff050a0fu, 0xff050a0fu},
+      {"with a hole", holed, 0, 0, 255, -1, kBlack, 0xff0a141eu},
+  };
+  for (const Case& c : cases) {
+    lib::setDrawBrightness(255, 255, 255);
+    lib::setBlendMode(lib::kBlendNone, 0);
+    lib::drawBox(0, 0, kWidth, kHeight, lib::colour(255, 255, 255), 1);
+    lib::clearScreen();
+    lib::setDrawBrightness(c.bright, c.bright, c.bright);
+    lib::setBlendMode(c.opacity < 0 ? lib::kBlendNone : lib::kBlendAlpha, c.opacity);
+    lib::drawImage(c.x, c.y, c.image, 1);
+    EXPECT_EQ(lib::testing::pixel(0, 0), c.atOrigin) << c.what;
+    EXPECT_EQ(lib::testing::pixel(320, 240), c.atMiddle) << c.what;
+  }
+  // Nothing drawn after the clear: black when read, and when shown.
+  lib::setDrawBrightness(255, 255, 255);
+  lib::setBlendMode(lib::kBlendNone, 0);
+  lib::drawBox(0, 0, kWidth, kHeight, lib::colour(255, 255, 255), 1);
+  lib::clearScreen();
+  lib::flip();
+  int w = 0, h = 0;
+  const std::vector<std::uint32_t> window = lib::testing::readWindowPixels(&w, &h);
+  EXPECT_EQ(std::count(window.begin(), window.end(), kBlack), w * h);
+  EXPECT_EQ(lib::testing::pixel(5, 5), kBlack);
+}
+
 TEST(RendererChoice, OpenGlThatRasterisesOnTheCpuIsToldFromAGpusOwn) {
   struct Case {
     const char* glRenderer;
