@@ -1,6 +1,9 @@
-// Benchmarks of the game as it runs: a play frame without and with drawing, a
-// stage load, and start-up to the first title frame. Headless: SDL's dummy
-// video driver with the software renderer, the 640 x 480 back buffer.
+// Benchmarks of the game as it runs: a play frame without and with drawing,
+// the flip that shows it, a stage load, and start-up to the first title frame.
+// Headless by default: SDL's dummy video driver, drawing in software into the
+// 640 x 480 picture. With BEXO_BENCH_RENDERER=software or opengl and a
+// DISPLAY (Xvfb will do), the game's window on that display with that
+// renderer; the drawn-frame and flip cases of the other renderer then skip.
 // Run from anywhere: the benchmarks change into the source folder, whose set/
 // holds the game's assets.
 #include <benchmark/benchmark.h>
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +22,7 @@
 #include "game/RunState.h"
 #include "game/Stage.h"
 #include "platform/library.h"
+#include "platform/state.h"
 #include "platform/testing.h"
 
 extern char** environ;
@@ -74,10 +79,19 @@ void BM_PlayFrameWithoutDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayFrameWithoutDrawing);
 
-// One whole normal play frame, drawn by the software renderer into the
-// 640 x 480 back buffer, with the screen clear before it; and the same with
-// the flip that shows the frame (the frame loop's last step).
-void BM_PlayFrameWithDrawing(benchmark::State& state, bool flip) {
+// True when the library draws with `renderer` ("software" or "opengl");
+// otherwise the case is skipped, saying how to run it.
+bool drawsWith(benchmark::State& state, const std::string& renderer) {
+  const bool software = lib::detail::library().software;
+  if (software == (renderer == "software")) return true;
+  state.SkipWithError(("not this run's renderer: BEXO_BENCH_RENDERER=" + renderer + " with a DISPLAY").c_str());
+  return false;
+}
+
+// One whole normal play frame drawn into the 640 x 480 picture, with the
+// screen clear before it, as the frame loop draws it.
+void BM_DrawnPlayFrame(benchmark::State& state, const std::string& renderer) {
+  if (!drawsWith(state, renderer)) return;
   auto stage = playingStage();
   long i = 0;
   for (auto _ : state) {
@@ -85,11 +99,29 @@ void BM_PlayFrameWithDrawing(benchmark::State& state, bool flip) {
     stage->player.health = 50;
     lib::clearScreen();
     benchmark::DoNotOptimize(stage->playFrame());
-    if (flip) lib::flip();
   }
 }
-BENCHMARK_CAPTURE(BM_PlayFrameWithDrawing, back_buffer, false);
-BENCHMARK_CAPTURE(BM_PlayFrameWithDrawing, and_flip, true);
+BENCHMARK_CAPTURE(BM_DrawnPlayFrame, software, std::string("software"));
+BENCHMARK_CAPTURE(BM_DrawnPlayFrame, opengl, std::string("opengl"));
+
+// The flip that shows a drawn play frame in the window (the frame loop's last
+// step); the frame itself is drawn outside the measured time.
+void BM_Present(benchmark::State& state, const std::string& renderer) {
+  if (!drawsWith(state, renderer)) return;
+  auto stage = playingStage();
+  long i = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    lib::testing::scriptPad(padFor(i++));
+    stage->player.health = 50;
+    lib::clearScreen();
+    benchmark::DoNotOptimize(stage->playFrame());
+    state.ResumeTiming();
+    lib::flip();
+  }
+}
+BENCHMARK_CAPTURE(BM_Present, software, std::string("software"));
+BENCHMARK_CAPTURE(BM_Present, opengl, std::string("opengl"));
 
 // Loading a stage as a door does: the lists emptied, the file read, the
 // images loaded (already loaded ones come back at once), coins and enemies made.
@@ -159,9 +191,15 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && std::strcmp(argv[1], "--start-up-once") == 0) return startUpOnce();
 
-  lib::testing::useHeadless();
+  const char* renderer = std::getenv("BEXO_BENCH_RENDERER");
+  if (renderer && *renderer && std::getenv("DISPLAY")) {
+    setenv("SDL_RENDER_DRIVER", renderer, 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  } else {
+    lib::testing::useHeadless();
+  }
   if (lib::init() != 0) {
-    std::fprintf(stderr, "the library did not start headless\n");
+    std::fprintf(stderr, "the library did not start\n");
     return 1;
   }
   lib::setLogOutput(0);
