@@ -35,6 +35,15 @@ struct Pixels {
   SDL_Surface* surface = nullptr;
   SDL_Surface* copy = nullptr;
   SDL_Surface* keyed = nullptr;
+
+  Pixels() = default;
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+  ~Pixels() {
+    SDL_FreeSurface(keyed);
+    SDL_FreeSurface(copy);
+    SDL_FreeSurface(surface);
+  }
 };
 
 struct Image {
