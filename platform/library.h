@@ -2,9 +2,9 @@
 //
 // The game includes this header and nothing of SDL. Handles are ints: -1 means
 // "nothing" (a failed load), and every operation given -1 does nothing.
-// Everything runs on the game's one thread; the library's own threads are the
-// audio device's mixing callback and the decoder of streamed sounds, and no
-// call of the game ever waits for either.
+// Everything runs on the game's one thread. The library's own threads are the
+// audio device's mixing callback and the decoder of streamed sounds, which no
+// call of the game ever waits for, and the font lookup started by init().
 #pragma once
 
 namespace lib {
