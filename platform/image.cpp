@@ -19,6 +19,7 @@
 #include "platform/library.h"
 #include "platform/png_decode.h"
 #include "platform/state.h"
+#include "platform/testing.h"
 
 namespace lib::detail {
 
@@ -269,3 +270,9 @@ int imageSize(int image, int* width, int* height) {
 }
 
 }  // namespace lib
+
+namespace lib::testing {
+
+void forgetLoadedImages() { detail::images().byFile.clear(); }
+
+}  // namespace lib::testing

@@ -48,6 +48,11 @@ std::vector<std::uint32_t> readWindowPixels(int* width, int* height);
 // The number of live image, sound and text-file handles.
 int handleCount();
 
+// Images: forgets which files have been loaded, so that the next load of any
+// path reads its file again (a file written just after another was deleted
+// can take over its inode, size and time stamp). Handles given out stay valid.
+void forgetLoadedImages();
+
 // Sound state.
 struct BufferState {
   bool playing = false;
