@@ -46,9 +46,9 @@ const std::string kHidden(kGridColumns, 'h');
 const CollideCase kCollideCases[] = {
     // Standing: the floor of the frame's gravity, and the blocks' ground friction once per cell.
     {"standing across two blocks", {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kBlocks}, {},
-     100, 120, 40, 80, 3.0f, 0.5f, 0, 0, 0, 0x1.70cb2ap+1f /* 2.8812 */, 0.0f, 1, 0},
+     100, 120, 40, 80, 3.0f, 0.5f, 0, 0, 0, 2.8812f, 0.0f, 1, 0},
     {"standing on one block", {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kBlocks}, {},
-     120, 120, 40, 80, 3.0f, 0.5f, 0, 0, 0, 0x1.7851ecp+1f /* 2.94 */, 0.0f, 1, 0},
+     120, 120, 40, 80, 3.0f, 0.5f, 0, 0, 0, 2.94f, 0.0f, 1, 0},
     {"standing on one block, a speed whose share rounds apart in single precision",
      {kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kBlocks}, {},
      120, 120, 40, 80, 3.77f, 0.5f, 0, 0, 0, 0x1.d8e8a6p+1f /* 3.6946 */, 0.0f, 1, 0},
@@ -63,11 +63,11 @@ const CollideCase kCollideCases[] = {
     {"next bottom one short of the top", {kEmpty, kEmpty, kEmpty, kEmpty, "..#"}, {},
      80, 100, 40, 40, 0.0f, 19.0f, 0, 0, 0, 0.0f, 19.0f, 0, 0},
     {"still against a wall on the right", {kEmpty, kEmpty, "...#"}, {},
-     80, 80, 40, 40, 0.0f, 2.0f, 0, 0, 1, 0.0f, 0x1.e66666p+0f /* 1.9 */, 0, 0},
+     80, 80, 40, 40, 0.0f, 2.0f, 0, 0, 1, 0.0f, 1.9f, 0, 0},
     {"leaving a wall on the right", {kEmpty, kEmpty, "...#"}, {},
      80, 80, 40, 40, -1.0f, 2.0f, 0, 0, 1, -1.0f, 2.0f, 0, 0},
     {"still against a wall on the left", {kEmpty, kEmpty, "..#"}, {},
-     120, 80, 40, 40, 0.0f, 2.0f, 0, 1, 0, 0.0f, 0x1.e66666p+0f, 0, 0},
+     120, 80, 40, 40, 0.0f, 2.0f, 0, 1, 0, 0.0f, 1.9f, 0, 0},
     {"leaving a wall on the left", {kEmpty, kEmpty, "..#"}, {},
      120, 80, 40, 40, 1.0f, 2.0f, 0, 1, 0, 1.0f, 2.0f, 0, 0},
     {"next right edge on the left edge of a floor cell", {}, {{5, 3, kTileHiddenSolid}},
@@ -89,7 +89,7 @@ const CollideCase kCollideCases[] = {
     {"a whole cell's width in one frame", {kEmpty, kEmpty, "..#"}, {},
      40, 80, 40, 40, 40.0f, 0.0f, 0, 0, 1, 40.0f, 0.0f, 0, 0},
     {"wide box reaches the window's last column", {kEmpty, kEmpty, ".....#"}, {},
-     100, 80, 80, 40, 20.0f, 2.0f, 0, 0, 1, 20.0f, 0x1.e66666p+0f, 0, 0},
+     100, 80, 80, 40, 20.0f, 2.0f, 0, 0, 1, 20.0f, 1.9f, 0, 0},
     {"corner only", {kEmpty, kEmpty, "...#"}, {},
      80, 40, 40, 40, 5.0f, 5.0f, 0, 0, 1, 5.0f, 5.0f, 0, 0},
 
@@ -103,7 +103,7 @@ const CollideCase kCollideCases[] = {
     {"wall", {kEmpty, kEmpty, "...#", "...#", "...#"}, {},
      75, 100, 40, 80, 6.0f, 0.5f, 0, 0, 0, 5.0f, 0.5f, 0, 0},
     {"wall, falling with the key held", {kEmpty, kEmpty, "...#", "...#", "...#"}, {},
-     75, 100, 40, 80, 6.0f, 2.0f, 0, 0, 1, 5.0f, 0x1.b6f9dap+0f /* 1.71475 */, 0, 0},
+     75, 100, 40, 80, 6.0f, 2.0f, 0, 0, 1, 5.0f, 0x1.b6f9dap+0f /* 1.71475, stored in single at each step */, 0, 0},
     {"wall, falling without the key", {kEmpty, kEmpty, "...#", "...#", "...#"}, {},
      75, 100, 40, 80, 6.0f, 2.0f, 0, 0, 0, 5.0f, 2.0f, 0, 0},
     {"wall, rising with the key held", {kEmpty, kEmpty, "...#", "...#", "...#"}, {},
@@ -113,9 +113,9 @@ const CollideCase kCollideCases[] = {
 
     // Wall and floor in one frame: the wall (scanned first) sets 3, the floor reduces it.
     {"wall then floor, walking right", {kEmpty, kEmpty, kEmpty, "...#", "...#", kBlocks}, {},
-     77, 120, 40, 80, 3.2f, 0.5f, 0, 0, 1, 0x1.7851ecp+1f, 0.0f, 1, 0},
+     77, 120, 40, 80, 3.2f, 0.5f, 0, 0, 1, 2.94f, 0.0f, 1, 0},
     {"wall then floor, walking left", {kEmpty, kEmpty, kEmpty, "...#", "...#", kBlocks}, {},
-     163, 120, 40, 80, -3.2f, 0.5f, 0, 1, 0, -0x1.7851ecp+1f, 0.0f, 1, 0},
+     163, 120, 40, 80, -3.2f, 0.5f, 0, 1, 0, -2.94f, 0.0f, 1, 0},
 
     // Doors: met only with up held, never a change of speed or ground.
     {"door beside the top half", {kEmpty, kEmpty, kEmpty, "..D", kEmpty, kHidden}, {},
@@ -133,7 +133,7 @@ const CollideCase kCollideCases[] = {
     {"next top exactly on a door's bottom", {kEmpty, "..D"}, {},
      80, 90, 40, 80, 0.0f, -10.0f, 1, 0, 0, 0.0f, -10.0f, 0, 1},
     {"a door before a floor does not end the scan", {kEmpty, kEmpty, kEmpty, "..D", kEmpty, kBlocks}, {},
-     100, 120, 40, 80, 3.0f, 0.5f, 1, 0, 0, 0x1.70cb2ap+1f, 0.0f, 1, 1},
+     100, 120, 40, 80, 3.0f, 0.5f, 1, 0, 0, 2.8812f, 0.0f, 1, 1},
 
     // Near and beyond the grid's edges.
     {"top-left corner of the grid", {kEmpty, kEmpty, kBlocks}, {},
@@ -169,13 +169,6 @@ TEST(Collide, Cases) {
       EXPECT_EQ(box.y, c.y + shift[1]) << where;
     }
   }
-}
-
-// The reductions are products in double precision from the stored float.
-TEST(Collide, QuotedReductionFigures) {
-  EXPECT_NEAR(0x1.70cb2ap+1f, 2.8812, 1e-6);
-  EXPECT_NEAR(0x1.7851ecp+1f, 2.94, 1e-6);
-  EXPECT_NEAR(0x1.b6f9dap+0f, 1.71475, 1e-6);
 }
 
 // Flush stops through whole frames: walking right on blocks ends one pixel

@@ -103,8 +103,9 @@ TEST_F(PlayerInput, StartValues) {
 
 TEST_F(PlayerInput, TakeOffPlaysTheJumpSoundOnce) {
   Player player;
-  player.jumpSound = lib::loadSound("set/soundData/ジャンプ音６.ogg", 3, -1);
-  if (player.jumpSound == -1) GTEST_SKIP() << "this build of the library decodes no sound";
+  player.jumpSound = lib::loadSound(BEXO_FIXTURES_DIR "/play/tone.ogg", 3, -1);
+  ASSERT_NE(player.jumpSound, -1);
+  lib::testing::mixFrames(0);  // nothing plays on: what starts stays playing
   player.onJump();
   const lib::testing::SoundState sound = lib::testing::soundState(player.jumpSound);
   int playing = 0;

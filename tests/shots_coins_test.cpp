@@ -70,14 +70,16 @@ TEST_F(ShotsTest, ATileHitComesBeforeTheEnemyTheShotTouches) {
   EXPECT_EQ(starts(stage->hitSound), 1);
 }
 
+// The touching enemies are not neighbours in the list: a pass that went on
+// after a hit would meet the second one right after the first's removal.
 TEST_F(ShotsTest, AShotTakesOnlyTheFirstEnemyItTouches) {
   addShot({300, 300, 0, 0});
   addEnemy(280, 290);
+  addEnemy(400, 300);  // out of reach
   addEnemy(290, 300);
-  addEnemy(400, 300);
   stage->moveShots();
   EXPECT_TRUE(stage->shots.empty());
-  EXPECT_EQ(enemyXs(), (std::vector<int>{290, 400}));
+  EXPECT_EQ(enemyXs(), (std::vector<int>{400, 290})) << "one shot removes one enemy, the first it touches";
   EXPECT_EQ(starts(stage->hitSound), 1);
 }
 

@@ -2,7 +2,6 @@
 // long run of loads holds.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -298,23 +297,19 @@ void countSpawns(const std::string& path, int* coins, int* enemies) {
 
 TEST_F(ShippedStagesTest, EachStageHoldsTheCoinsAndEnemiesOfItsFile) {
   auto stage = makeStage();
-  int present = 0;
   for (int number = 1; number <= 5; ++number) {
     const std::string path = "set/stageData/stage" + std::to_string(number) + ".txt";
-    if (!std::ifstream(path)) continue;
-    ++present;
+    ASSERT_TRUE(std::ifstream(path)) << path << " is missing: the tests run from the source folder";
     int coins = 0, enemies = 0;
     countSpawns(path, &coins, &enemies);
     stage->loadStage("stageData", std::to_string(number));
     EXPECT_EQ(stage->items.size(), static_cast<std::size_t>(coins)) << path;
     EXPECT_EQ(stage->enemies.size(), static_cast<std::size_t>(enemies)) << path;
-    std::printf("stage %d: %d coins, %d enemies\n", number, coins, enemies);
     RecordProperty("stage" + std::to_string(number), std::to_string(coins) + " coins, " +
                                                          std::to_string(enemies) + " enemies");
     stage->items.clear();
     stage->enemies.clear();
   }
-  if (present == 0) GTEST_SKIP() << "no stage files in set/stageData";
 }
 
 }  // namespace
