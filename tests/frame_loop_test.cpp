@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +15,7 @@ namespace {
 
 using play_fixture::anyPixel;
 using play_fixture::brightest;
+using play_fixture::playingVolumes;
 
 constexpr int B = lib::kPadButton1;
 constexpr int kWindowBase = 5000;
@@ -23,19 +23,12 @@ constexpr int kWindowBase = 5000;
 const char* const kSelectSound = "set/soundData/メニュー画面%e3%80%80選択３.ogg";
 const char* const kDecideSound = "set/soundData/メニュー画面%e3%80%80決定.ogg";
 
-// The volumes of the sound's playing buffers, in buffer order.
-std::vector<int> playingVolumes(int sound) {
-  std::vector<int> volumes;
-  for (const lib::testing::BufferState& b : lib::testing::soundState(sound).buffers) {
-    if (b.playing) volumes.push_back(b.volume);
-  }
-  return volumes;
-}
-
-std::string shown(float rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(rate));
-  return text;
+// Compares the picture's bottom-right corner with the rate text `text` drawn
+// at (590, 462) in (200, 0, 0); "" when they match.
+std::string rateTextDifference(const char* text) {
+  return play_fixture::differenceFrom({560, 450, 640, 480}, [text] {
+    lib::drawFormattedText(590, 462, lib::colour(200, 0, 0), "%s", text);
+  });
 }
 
 // A whole game started up headless in a scratch folder with an empty "set/",
@@ -76,13 +69,15 @@ class FrameLoop : public ::testing::Test {
 };
 
 // The rate reads 0.0 until the first window of 60 frames is measured at the
-// top of frame 61; then 1000 / (window / 60) in single precision.
-TEST_F(FrameLoop, MeasuresTheRateOverSixtyFrames) {
+// top of frame 61; then 1000 / (window / 60), each division in single
+// precision: windows of 128 and 16,000 ms read otherwise in double.
+TEST_F(FrameLoop, MeasuresTheRateOverSixtyFramesInSinglePrecision) {
   struct Case {
     int windowMs;
     const char* text;
   };
-  const Case cases[] = {{1000, "60.0"}, {1001, "59.9"}, {999, "60.1"}, {2000, "30.0"}};
+  const Case cases[] = {{1000, "60.0"}, {1001, "59.9"}, {999, "60.1"},
+                        {2000, "30.0"}, {128, "468.7"}, {16000, "3.8"}};
   int base = kWindowBase;
   for (const Case& c : cases) {
     // The rest of the window: frames up to 60 (frame 1 of a later window has
@@ -90,14 +85,14 @@ TEST_F(FrameLoop, MeasuresTheRateOverSixtyFrames) {
     while (game.frameCounter < 60) {
       ASSERT_TRUE(game.frame());
       if (&c == &cases[0]) {
-        EXPECT_EQ(shown(game.measuredRate), "0.0") << "frame " << game.frameCounter;
+        EXPECT_EQ(rateTextDifference("0.0"), "") << "frame " << game.frameCounter;
       }
     }
     // The next window begins where this one is measured.
     base += c.windowMs;
     lib::testing::setClock(base);
     ASSERT_TRUE(game.frame());
-    EXPECT_EQ(shown(game.measuredRate), c.text) << c.windowMs << " ms";
+    EXPECT_EQ(rateTextDifference(c.text), "") << c.windowMs << " ms reads " << c.text;
     EXPECT_EQ(game.windowStart, base);
     EXPECT_EQ(game.frameCounter, 1);
   }
@@ -170,7 +165,7 @@ TEST_F(FrameLoop, SurvivesTheClockWrap) {
     // Paced again: 200 frames after the wrap take about 200 x 16.7 ms.
     EXPECT_GE(lib::clockMs(), 3 + 3300);
     EXPECT_LE(lib::clockMs(), 3 + 3400);
-    EXPECT_EQ(shown(fresh.measuredRate), "60.0") << before;
+    EXPECT_EQ(rateTextDifference("60.0"), "") << before;
   }
 }
 

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <utility>
 
 #include "game/HealthGauge.h"
 #include "game/Player.h"
@@ -21,6 +19,7 @@ class Gauge : public ::testing::Test {
  protected:
   void SetUp() override {
     play_fixture::startLibrary();
+    lib::setDefaultFontSize(18);  // as the game sets it
     lib::setDrawBrightness(255, 255, 255);
     lib::setBlendMode(lib::kBlendNone, 0);
     gauge.player = &player;
@@ -89,44 +88,20 @@ TEST_F(Gauge, LaggingPartShrinksHalfAPixelAFrame) {
   EXPECT_FALSE(anyPixel(0, 440, 640, 460, kRed));
 }
 
-// The leftmost and rightmost x right of the bar where the band shows
-// something else (the text).
-std::pair<int, int> textExtent() {
-  int left = 640, right = -1;
-  for (int y = 430; y < 480; ++y) {
-    for (int x = 270; x < 640; ++x) {
-      if (rgb(x, y) != kBand) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-      }
-    }
+// The yen counter in black at (320, 450): the number, a space and the kanji,
+// exactly where the library draws that text.
+TEST_F(Gauge, DrawsTheYenCounterAtItsPlace) {
+  for (int yen : {0, 35, 123450}) {
+    player.yen = yen;
+    drawAt(50);
+    EXPECT_EQ(play_fixture::differenceFrom({265, 430, 640, 480},
+                                           [&] {
+                                             lib::drawBox(0, 430, 640, 480, lib::colour(255, 100, 255), 1);
+                                             lib::drawFormattedText(320, 450, lib::colour(0, 0, 0), "%d 円", yen);
+                                           }),
+              "")
+        << yen << " yen";
   }
-  return {left, right};
-}
-
-// The yen counter in black at (320, 450): the number, a space and the kanji.
-TEST_F(Gauge, DrawsTheYenCounter) {
-  player.yen = 35;
-  drawAt(50);
-  const auto [left, withKanji] = textExtent();
-  EXPECT_GE(left, 320);
-  EXPECT_LE(left, 324);
-  int darkest = 255;
-  for (int y = 450; y < 470; ++y) {
-    for (int x = 320; x < 340; ++x) darkest = std::min(darkest, static_cast<int>(rgb(x, y) >> 16));
-  }
-  EXPECT_LT(darkest, 64);
-  for (int x = 270; x < 640; ++x) {
-    ASSERT_EQ(rgb(x, 449), kBand) << x;
-  }
-
-  // The same number alone ends well before the kanji would.
-  lib::clearScreen();
-  lib::drawBox(0, 430, 640, 480, lib::colour(255, 100, 255), 1);
-  lib::drawFormattedText(320, 450, lib::colour(0, 0, 0), "%d", 35);
-  const int digitsOnly = textExtent().second;
-  EXPECT_GT(digitsOnly, 320);
-  EXPECT_GT(withKanji, digitsOnly + 10);
 }
 
 }  // namespace

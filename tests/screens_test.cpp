@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "game/ClearScreen.h"
@@ -22,6 +24,7 @@ class Screens : public ::testing::Test {
   void SetUp() override {
     play_fixture::startLibrary();
     resetRunState();
+    lib::setDefaultFontSize(18);  // as the game sets it
   }
   void TearDown() override { lib::testing::unscriptPad(); }
 };
@@ -85,6 +88,69 @@ TEST_F(Screens, TitleDrawsTheSelectedEntryInBlue) {
   }
 }
 
+// Every text of the three screens at its exact place: what the screen draws
+// is the same, pixel for pixel, as the library drawing that text at the place
+// and in the colour the screen gives it.
+TEST_F(Screens, TextsStandExactlyAtTheirPlaces) {
+  const int white = lib::colour(255, 255, 255);
+  const int blue = lib::colour(0, 0, 255);
+  TitleMenu title;
+  ClearScreen clear;
+  struct Case {
+    const char* name;
+    std::function<void()> screen;
+    std::function<void()> reference;
+  };
+  const Case cases[] = {
+      {"title: BEXO at (40, 40), start at (100, 100) selected, exit at (100, 140)",
+       [&] { title.draw(); },
+       [&] {
+         lib::drawFormattedText(40, 40, white, "%s", "BEXO");
+         lib::drawText(100, 100, "start", blue, 0);
+         lib::drawText(100, 140, "exit", white, 0);
+       }},
+      {"title with exit selected",
+       [&] {
+         title.selection = 1;
+         title.draw();
+       },
+       [&] {
+         lib::drawFormattedText(40, 40, white, "%s", "BEXO");
+         lib::drawText(100, 100, "start", white, 0);
+         lib::drawText(100, 140, "exit", blue, 0);
+       }},
+      // The 25th frame of each pulse shows its text at level 25.
+      {"game over: Game Over at (270, 230), push A or Z at (340, 250)",
+       [] {
+         for (int n = 1; n <= 25; ++n) {
+           lib::clearScreen();
+           drawGameOver();
+         }
+       },
+       [&] {
+         lib::drawText(270, 230, "Game Over", white, 0);
+         lib::drawText(340, 250, "push A or Z", lib::colour(250, 250, 250), 0);
+       }},
+      {"clear: push A or Z at (340, 340)",
+       [&] {
+         for (int n = 1; n <= 25; ++n) {
+           lib::clearScreen();
+           clear.draw();
+         }
+       },
+       [&] {
+         lib::setBlendMode(lib::kBlendAlpha, 250);
+         lib::drawText(340, 340, "push A or Z", white, 0);
+         lib::setBlendMode(lib::kBlendNone, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    lib::clearScreen();
+    c.screen();
+    EXPECT_EQ(play_fixture::differenceFrom({0, 0, 640, 480}, c.reference), "") << c.name;
+  }
+}
+
 // The expected pulse level of frame n (from 1) of a screen since program start.
 int pulseLevel(int n) {
   const int inCycle = (n - 1) % 52;
@@ -122,6 +188,25 @@ TEST_F(Screens, ClearTextPulsesInOpacity) {
     lib::clearScreen();
     withImage.draw();
     EXPECT_EQ(play_fixture::rgb(30, 30), 0x306090u) << "frame " << n;
+  }
+}
+
+// Game over and clear each keep a pulse of their own: frames of one screen
+// never move the other's.
+TEST_F(Screens, GameOverAndClearPulseEachOnTheirOwn) {
+  ClearScreen clear;
+  int gameOverFrames = 0, clearFrames = 0;
+  for (char screen : std::string("GGGCCGCGGCCC")) {
+    lib::clearScreen();
+    if (screen == 'G') {
+      drawGameOver();
+      EXPECT_EQ(brightest(340, 252, 480, 272, 8), 10 * pulseLevel(++gameOverFrames))
+          << "game-over frame " << gameOverFrames << ": its pulse is its own";
+    } else {
+      clear.draw();
+      EXPECT_EQ(brightest(340, 340, 480, 362, 8), 10 * pulseLevel(++clearFrames))
+          << "clear frame " << clearFrames << ": its pulse is its own";
+    }
   }
 }
 

@@ -91,4 +91,33 @@ int brightest(int x1, int y1, int x2, int y2, int shift) {
   return best;
 }
 
+std::vector<int> playingVolumes(int sound) {
+  std::vector<int> volumes;
+  for (const lib::testing::BufferState& b : lib::testing::soundState(sound).buffers) {
+    if (b.playing) volumes.push_back(b.volume);
+  }
+  return volumes;
+}
+
+std::string differenceFrom(const Area& area, const std::function<void()>& reference) {
+  const std::vector<std::uint32_t> drawn = lib::testing::readPixels();
+  lib::clearScreen();
+  reference();
+  const std::vector<std::uint32_t> expected = lib::testing::readPixels();
+  bool referenceShows = false;
+  for (int y = area.y1; y < area.y2; ++y) {
+    for (int x = area.x1; x < area.x2; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * 640 + x;
+      if ((drawn[i] & 0xffffffu) != (expected[i] & 0xffffffu)) {
+        char where[96];
+        std::snprintf(where, sizeof where, "(%d, %d) is %06x, expected %06x", x, y, drawn[i] & 0xffffffu,
+                      expected[i] & 0xffffffu);
+        return where;
+      }
+      referenceShows = referenceShows || (expected[i] & 0xffffffu) != 0;
+    }
+  }
+  return referenceShows ? "" : "the reference draws nothing there";
+}
+
 }  // namespace play_fixture

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,5 +52,18 @@ std::uint32_t rgb(int x, int y);
 bool anyPixel(int x1, int y1, int x2, int y2, std::uint32_t colour);
 // The largest value of one channel (16 red, 8 green, 0 blue) in the area.
 int brightest(int x1, int y1, int x2, int y2, int shift);
+
+// The volumes of a sound's playing buffers, in buffer order.
+std::vector<int> playingVolumes(int sound);
+
+// A rectangle of the picture: x1 <= x < x2, y1 <= y < y2.
+struct Area {
+  int x1, y1, x2, y2;
+};
+// Compares what has been drawn in `area` with what `reference` draws there on
+// a cleared picture (which is left behind): "" when every pixel is the same,
+// else where they first differ. A reference that leaves the area black
+// proves nothing and is reported too.
+std::string differenceFrom(const Area& area, const std::function<void()>& reference);
 
 }  // namespace play_fixture
