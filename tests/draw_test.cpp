@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,30 +212,46 @@ TEST_F(StageDraw, EmptyStageDrawsOnlyTheGauge) {
   EXPECT_EQ(rgb(600, 470), 0xff64ffu);
 }
 
-// Later parts cover earlier ones: the enemies cover the player, the coins
-// cover both, and the gauge covers everything in the bottom 50 rows.
-TEST_F(StageDraw, LaterPartsCoverEarlierOnes) {
+// Each part of the picture is drawn over the ones before it: background,
+// tiles, shots, player, enemies, coins, and the gauge over everything in the
+// bottom 50 rows. One pixel at (320, 415) lies under every part; each case
+// adds the next part on top and sees it.
+TEST_F(StageDraw, EachPartCoversThePartsDrawnBeforeIt) {
   for (int i = 0; i < 3; ++i) {
     play_fixture::writeSolidPng("set/stageData/1yen/" + std::to_string(i) + ".png", 40, 40, 0xc03030);
   }
   loadWalkImages();
+  const int background = loadSolid("background.png", 640, 480, 0x204060);
+  const int block = loadSolid("block.png", 40, 40, 0x804000);
   const int coin = loadSolid("coin.png", 40, 40, 0xffd700);
   stage->player.x = 300;
   stage->player.y = 400;  // its lower half lies under the gauge's band
   struct Case {
-    bool enemy, coin;
+    const char* top;  // the part drawn last of those present
     std::uint32_t seen;
   };
-  const Case cases[] = {{false, false, walkColour(0)}, {true, false, 0xc03030}, {true, true, 0xffd700},
-                        {false, true, 0xffd700}};
-  for (const Case& c : cases) {
+  const Case cases[] = {{"background", 0x204060}, {"tile", 0x804000},        {"shot", 0xffffff},
+                        {"player", walkColour(0)}, {"enemy", 0xc03030},       {"coin", 0xffd700}};
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    stage->backgroundImage = background;
+    stage->blockImage = block;
+    stage->grid[cellIndex(10, 8)].code = n >= 1 ? kTileBlock : kTileEmpty;  // the cell at (320, 400)
+    stage->shots.clear();
     stage->enemies.clear();
     stage->items.clear();
-    if (c.enemy) stage->enemies.append(std::make_unique<Enemy>(300, 400));
-    if (c.coin) stage->items.append(std::make_unique<Item>(Item{300, 400, 40, 40, 5, coin}));
+    if (n >= 2) {
+      auto shot = std::make_unique<Shot>();
+      shot->x = 318;
+      shot->y = 413;
+      stage->shots.append(std::move(shot));
+    }
+    stage->player.state = n >= 3 ? 1 : -1;  // hurt: hidden in this frame
+    if (n >= 4) stage->enemies.append(std::make_unique<Enemy>(300, 400));
+    if (n >= 5) stage->items.append(std::make_unique<Item>(Item{300, 400, 40, 40, 5, coin}));
+    resetRunState();  // the hurt blink starts from its first, hidden frame
     drawFrame();
-    EXPECT_EQ(rgb(320, 415), c.seen) << c.enemy << c.coin;
-    EXPECT_EQ(rgb(320, 432), 0xff64ffu) << c.enemy << c.coin;
+    EXPECT_EQ(rgb(320, 415), cases[n].seen) << "the " << cases[n].top << " is drawn over the parts before it";
+    EXPECT_EQ(rgb(320, 432), 0xff64ffu) << "the gauge is drawn over the " << cases[n].top;
   }
 }
 
