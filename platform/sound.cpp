@@ -48,9 +48,9 @@ constexpr std::size_t kLargestFile = 128u * 1024 * 1024;
 constexpr int kMaxBuffers = 8;
 constexpr long kMixChunk = 1024;
 // A stream is decoded up to this far ahead of the mixer (about 0.19 s), in
-// pieces of kDecodePiece frames.
+// chunks of kDecodeChunk frames.
 constexpr std::uint64_t kRingFrames = 8192;
-constexpr long kDecodePiece = 1024;
+constexpr long kDecodeChunk = 1024;
 static_assert((kRingFrames & (kRingFrames - 1)) == 0, "the ring wraps by masking");
 // A test mixing by hand waits at most this long for the decoder.
 constexpr auto kLongestDecoderWait = std::chrono::seconds(10);
@@ -195,10 +195,10 @@ struct Mixer {
   // stop of a stream, the mixer when it has taken frames.
   std::once_flag decoderStarted;
   sem_t wake;
-  // Counts the decoder's pieces, for a test mixing by hand that waits for one.
+  // Counts the decoder's chunks, for a test mixing by hand that waits for one.
   std::mutex progressLock;
   std::condition_variable progress;
-  std::uint64_t pieces = 0;
+  std::uint64_t chunks = 0;
 };
 Mixer& g = *new Mixer;
 
@@ -216,13 +216,13 @@ float gainFor(int volume) {
 
 // ---- the decoder thread -----------------------------------------------------------------
 
-std::uint64_t piecesDecoded() {
+std::uint64_t chunksDecoded() {
   std::lock_guard<std::mutex> lock(g.progressLock);
-  return g.pieces;
+  return g.chunks;
 }
 
-// Decodes one piece of `f` if it wants one and has room; true when it did.
-bool decodePiece(Feed& f) {
+// Decodes one chunk of `f` if it wants one and has room; true when it did.
+bool decodeChunk(Feed& f) {
   const std::uint64_t wanted = f.wanted.load(std::memory_order_acquire);
   const auto run = static_cast<std::uint32_t>(wanted >> 2);
   if (run != f.run) {
@@ -234,9 +234,9 @@ bool decodePiece(Feed& f) {
   const std::uint64_t written = f.written.load(std::memory_order_relaxed);
   const std::uint64_t room = kRingFrames - (written - f.read.load(std::memory_order_acquire));
   if (room == 0) return false;
-  const long want = static_cast<long>(std::min<std::uint64_t>(room, kDecodePiece));
-  std::int16_t frames[2 * kDecodePiece];
-  long positions[kDecodePiece];
+  const long want = static_cast<long>(std::min<std::uint64_t>(room, kDecodeChunk));
+  std::int16_t frames[2 * kDecodeChunk];
+  long positions[kDecodeChunk];
   const long got = f.stream->read(frames, want, positions);
   std::uint64_t at = written;
   for (long i = 0; i < got; ++i, ++at)
@@ -248,7 +248,7 @@ bool decodePiece(Feed& f) {
   f.written.store(at, std::memory_order_release);
   {
     std::lock_guard<std::mutex> lock(g.progressLock);
-    ++g.pieces;
+    ++g.chunks;
   }
   g.progress.notify_all();
   return true;
@@ -261,7 +261,7 @@ void decodeAhead() {
     for (bool busy = true; busy;) {
       busy = false;
       for (Feed* f = g.firstFeed.load(std::memory_order_acquire); f; f = f->next.load(std::memory_order_acquire))
-        busy = decodePiece(*f) || busy;
+        busy = decodeChunk(*f) || busy;
     }
   }
 }
@@ -332,7 +332,7 @@ void mixStream(Feed& f, Voice& v, float* mix, long frames, bool wait) {
   const std::uint64_t before = read;
   long done = 0;
   for (;;) {
-    const std::uint64_t ticket = wait ? piecesDecoded() : 0;
+    const std::uint64_t ticket = wait ? chunksDecoded() : 0;
     const std::uint64_t written = f.written.load(std::memory_order_acquire);
     while (read != written && done < frames) {
       const Slot& slot = f.ring[read & (kRingFrames - 1)];
@@ -354,7 +354,7 @@ void mixStream(Feed& f, Voice& v, float* mix, long frames, bool wait) {
     f.read.store(read, std::memory_order_release);
     wakeDecoder();
     std::unique_lock<std::mutex> lock(g.progressLock);
-    if (!g.progress.wait_for(lock, kLongestDecoderWait, [&] { return g.pieces != ticket; })) break;
+    if (!g.progress.wait_for(lock, kLongestDecoderWait, [&] { return g.chunks != ticket; })) break;
   }
   f.read.store(read, std::memory_order_release);
   if (read != before) wakeDecoder();
