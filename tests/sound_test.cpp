@@ -6,7 +6,6 @@
 #include <ogg/ogg.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -23,6 +22,7 @@
 
 #include "platform/library.h"
 #include "platform/testing.h"
+#include "support/headless.h"
 #include "support/ogg_writer.h"
 
 namespace {
@@ -33,32 +33,6 @@ using ogg_writer::encodeOgg;
 using ogg_writer::Tags;
 using ogg_writer::tone;
 using Samples = std::vector<std::int16_t>;  // interleaved stereo
-
-// A folder of its own under the system's temporary folder, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/bexo-sound-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempDir() {
-    for (const auto& f : files_) std::remove(f.c_str());
-    rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string write(const std::string& name, const Bytes& bytes) {
-    const std::string file = path_ + "/" + name;
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    files_.push_back(file);
-    return file;
-  }
-
- private:
-  std::string path_;
-  std::vector<std::string> files_;
-};
 
 // The file decoded straight, as stereo frames at its own rate.
 Samples referenceDecode(const std::string& path) {
@@ -97,7 +71,7 @@ void expectFrames(const Samples& mixed, const Samples& expected, int tolerance =
 
 // Half a second at the mixer's rate, held in memory.
 struct Effect {
-  TempDir dir;
+  headless::ScratchDir dir;
   std::string path;
   Samples frames;
   int handle = -1;
@@ -148,7 +122,7 @@ TEST_F(SoundLoad, HeldSoundMixesToExactlyItsDecodedFrames) {
 }
 
 TEST_F(SoundLoad, BufferCountIsClampedToOneToEight) {
-  TempDir dir;
+  headless::ScratchDir dir;
   const auto path = dir.write("b.ogg", encodeOgg(44100, 1, 2000, tone(44100, 0.3f)));
   for (const auto& [asked, made] : std::vector<std::pair<int, std::size_t>>{{3, 3}, {1, 1}, {0, 1}, {-4, 1}, {8, 8}, {50, 8}}) {
     const int h = lib::loadSound(path.c_str(), asked, -1);
@@ -158,7 +132,7 @@ TEST_F(SoundLoad, BufferCountIsClampedToOneToEight) {
 
 // Another rate or one channel: linear resampling to 44100 Hz, mono on both sides.
 TEST_F(SoundLoad, OtherRatesAndMonoAreConvertedToTheMixerRate) {
-  TempDir dir;
+  headless::ScratchDir dir;
   struct Case {
     int rate, channels;
     long frames;
@@ -220,7 +194,7 @@ Bytes oggOfGarbage() {
 }
 
 TEST_F(SoundLoad, MissingEmptyTruncatedOrCorruptFilesGiveMinusOne) {
-  TempDir dir;
+  headless::ScratchDir dir;
   const Bytes good = encodeOgg(44100, 2, 20000, tone(44100, 0.3f));
   const auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + n); };
   auto flipped = good;
@@ -251,8 +225,8 @@ TEST_F(SoundLoad, MissingEmptyTruncatedOrCorruptFilesGiveMinusOne) {
   };
   EXPECT_EQ(lib::loadSound((std::string(BEXO_FIXTURES_DIR) + "/ogg/missing.ogg").c_str(), 3, -1), -1);
   EXPECT_EQ(lib::loadSound(nullptr, 3, -1), -1);
-  EXPECT_EQ(lib::loadSound(dir.path().c_str(), 3, -1), -1);  // a folder
-  const std::string fifo = dir.path() + "/pipe.ogg";
+  EXPECT_EQ(lib::loadSound(dir.dir().c_str(), 3, -1), -1);  // a folder
+  const std::string fifo = dir.path("pipe.ogg");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_EQ(lib::loadSound(fifo.c_str(), 3, -1), -1);  // no writer: refused, not waited for
   unlink(fifo.c_str());
@@ -265,7 +239,7 @@ TEST_F(SoundLoad, MissingEmptyTruncatedOrCorruptFilesGiveMinusOne) {
 // Random damage with good checksums, so it reaches the decoder: every file
 // either fails to load or loads and plays to its end.
 TEST_F(SoundLoad, DamagedAudioNeverCrashesOrHangs) {
-  TempDir dir;
+  headless::ScratchDir dir;
   // One held, one streamed.
   const Bytes goods[2] = {encodeOgg(22050, 2, 6000, tone(22050, 0.5f)),
                           encodeOgg(22050, 2, 6000, tone(22050, 0.5f), {{"LOOPSTART", "100"}})};
@@ -456,7 +430,7 @@ TEST_F(SoundPlay, AStartingBufferTakesThePendingVolumeAndKeepsIt) {
 }
 
 TEST_F(SoundPlay, VolumeIsFiftyLog10DecibelsClampedAtMinusHundred) {
-  TempDir dir;
+  headless::ScratchDir dir;
   const int h = lib::loadSound(dir.write("v.ogg", encodeOgg(44100, 1, 2000, tone(44100, 0.3f))).c_str(), 1, -1);
   const double floorGain = 1e-5;  // -100 dB
   const std::vector<std::pair<int, double>> cases = {
@@ -520,7 +494,7 @@ Samples loopedFrom(const Samples& ref, long start, long end, long frames) {
 // Loops of up to 65536 frames are decoded once and held, longer ones seek the
 // decoder back at every wrap: both kinds are among these.
 TEST_F(SoundStream, LoopTagsStreamTheSoundAndLoopSampleExactly) {
-  TempDir dir;
+  headless::ScratchDir dir;
   constexpr long kLength = 100000;
   struct Case {
     const char* name;
@@ -560,7 +534,7 @@ TEST_F(SoundStream, LoopTagsStreamTheSoundAndLoopSampleExactly) {
 }
 
 TEST_F(SoundStream, OneBufferRestartRulesAndPlayOnceEndsAtTheFileEnd) {
-  TempDir dir;
+  headless::ScratchDir dir;
   const auto path = dir.write("s.ogg", encodeOgg(44100, 2, 30000, tone(44100, 0.3f),
                                                   {{"LOOPSTART", "1000"}, {"LOOPLENGTH", "2000"}}));
   const Samples ref = referenceDecode(path);
@@ -595,7 +569,7 @@ TEST_F(SoundStream, OneBufferRestartRulesAndPlayOnceEndsAtTheFileEnd) {
 // Longer than 180 s (here 181 s at 8000 Hz, mono): streamed without tags,
 // looping the whole file; resampled as it plays.
 TEST_F(SoundStream, ALongSoundIsStreamedAndLoopsWhole) {
-  TempDir dir;
+  headless::ScratchDir dir;
   constexpr long kFrames = 181L * 8000;
   const auto path = dir.write("long.ogg", encodeOgg(8000, 1, kFrames, tone(8000, 0.3f), {}, 0.0f));
   const Samples ref = referenceDecode(path);
@@ -621,7 +595,7 @@ TEST_F(SoundStream, ALongSoundIsStreamedAndLoopsWhole) {
 
 // A sound just under the limit is held in memory.
 TEST_F(SoundStream, ASoundOfUpToThreeMinutesIsHeld) {
-  TempDir dir;
+  headless::ScratchDir dir;
   const auto path = dir.write("held.ogg", encodeOgg(8000, 1, 180L * 8000, tone(8000, 0.3f), {}, 0.0f));
   const auto state = lib::testing::soundState(lib::loadSound(path.c_str(), 3, -1));
   EXPECT_TRUE(state.valid);
@@ -643,7 +617,7 @@ TEST_F(SoundPlay, TheDeviceMixesInRealTime) {
   lib::testing::useHeadless();
   ASSERT_EQ(lib::init(), 0);
   Effect effect;
-  TempDir dir;
+  headless::ScratchDir dir;
   const auto path = dir.write("stream.ogg", encodeOgg(44100, 2, 100000, tone(44100, 0.3f), {{"LOOPSTART", "0"}}));
   const int stream = lib::loadSound(path.c_str(), 3, -1);
   ASSERT_TRUE(lib::testing::soundState(stream).streamed);
@@ -669,7 +643,7 @@ TEST_F(SoundPlay, CallsWhileTheDeviceMixesTakeEffectAtOnce) {
   lib::testing::useHeadless();
   ASSERT_EQ(lib::init(), 0);
   Effect effect;
-  TempDir dir;
+  headless::ScratchDir dir;
   const auto path = dir.write("music.ogg", encodeOgg(22050, 2, 30000, tone(22050, 0.3f),
                                                       {{"LOOPSTART", "2000"}, {"LOOPLENGTH", "9000"}}));
   const int music = lib::loadSound(path.c_str(), 3, -1);
