@@ -9,6 +9,11 @@ namespace lib::detail {
 // still works on the sounds' state.
 bool startAudio();
 
+// Says that a call into SDL may have read from the window system's
+// connection (a flip, a resize): the next pad or key query then pumps SDL's
+// events whatever the connection looks like.
+void windowSystemUsed();
+
 // The number of live sound handles (part of lib::testing::handleCount()).
 int soundHandleCount();
 

@@ -1,7 +1,9 @@
 // Settings, initialisation, the start-up log, the message pump, keys and pad,
 // clock, random numbers and sleep; and the test seam's part of them.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_ttf.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -50,6 +52,11 @@ struct System {
   bool escapeScripted = false;
   SDL_GameController* controller = nullptr;
   bool controllersOn = false;     // the game-controller subsystem is running
+  // X's connection when the window is on X11 (else null and -1), and whether
+  // anything since the last pump of events may have read from it.
+  void* xDisplay = nullptr;
+  int xFd = -1;
+  bool windowTouched = true;
   bool clockSet = false;
   std::uint32_t clock = 0;
   bool recordSleeps = false;
@@ -76,8 +83,64 @@ SDL_GameController* firstController() {
   if (!s.controller) {
     for (int i = 0, n = SDL_NumJoysticks(); i < n && !s.controller; ++i)
       if (SDL_IsGameController(i)) s.controller = SDL_GameControllerOpen(i);
+    if (s.controller) SDL_JoystickUpdate();  // read before its buttons are asked
   }
   return s.controller;
+}
+
+// True when X certainly has nothing new for the window. Drawing in software,
+// nothing but a pump of events reads X's connection, except the flip and the
+// test seam's window calls, which say so (windowSystemUsed): from one pump to
+// such a call, X's news can only be waiting on the connection itself.
+bool xQuiet() {
+#ifdef SDL_VIDEO_DRIVER_X11
+  const System& s = sys();
+  if (!s.xDisplay || s.windowTouched || !library().software) return false;
+  pollfd connection{s.xFd, POLLIN, 0};
+  return poll(&connection, 1, 0) == 0;
+#else
+  return false;
+#endif
+}
+
+// Brings the keyboard state up to everything the window system has reported.
+// SDL learns of keys only by pumping its events, and a pump asks X several
+// times over even when nothing happened; when X certainly has nothing new,
+// the state is already current and the pump is left out.
+void refreshKeyboard() {
+  if (xQuiet()) return;
+  SDL_PumpEvents();
+  sys().windowTouched = false;
+}
+
+// Reads the open game controller anew. SDL's pump leaves controllers to us
+// (SDL_HINT_AUTO_UPDATE_JOYSTICKS): an open one is read at every pad query;
+// controllers plugged in or pulled out while none is open are looked for once
+// a frame, at the message pump (refreshAllControllers).
+void refreshControllers() {
+  if (sys().controller) SDL_JoystickUpdate();
+}
+
+void refreshAllControllers() {
+  if (sys().controllersOn) SDL_JoystickUpdate();
+}
+
+// Finds X's connection behind the window, when there is one.
+void findWindowSystem(SDL_Window* window) {
+  System& s = sys();
+  s.xDisplay = nullptr;
+  s.xFd = -1;
+  s.windowTouched = true;
+#ifdef SDL_VIDEO_DRIVER_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+    s.xDisplay = info.info.x11.display;
+    s.xFd = ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
 }
 
 int controllerBits() {
@@ -107,6 +170,7 @@ int failInit(const char* what) {
   if (lib.window) SDL_DestroyWindow(lib.window);
   lib.window = nullptr;
   sys().controllersOn = false;
+  findWindowSystem(nullptr);
   SDL_Quit();
   return -1;
 }
@@ -129,6 +193,12 @@ int scaled(int size, double rate) {
 }
 
 }  // namespace
+
+namespace lib::detail {
+
+void windowSystemUsed() { sys().windowTouched = true; }
+
+}  // namespace lib::detail
 
 namespace lib {
 
@@ -164,6 +234,9 @@ int init() {
   detail::startFontSearch();
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Controllers are read at the pad queries and the message pump, not at
+  // every pump of events (refreshControllers, refreshAllControllers).
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   // The title also names the window's class (what window managers group by).
   SDL_SetHint(SDL_HINT_APP_NAME, set.title.c_str());
   setenv("SDL_VIDEO_X11_WMCLASS", set.title.c_str(), 0);
@@ -183,6 +256,7 @@ int init() {
   lib.window = SDL_CreateWindow(set.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 scaled(set.width, set.rateX), scaled(set.height, set.rateY), flags);
   if (!lib.window) return failInit("cannot open a window");
+  findWindowSystem(lib.window);
 
   if (!detail::openDrawing()) return failInit("cannot draw into the window");
   lib.draw = detail::DrawState{};
@@ -207,11 +281,13 @@ void setRunWhileInactive(int) {}  // the library never pauses for the focus
 int pumpMessages() {
   System& s = sys();
   if (detail::ready()) {
+    refreshAllControllers();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) s.closed = true;
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) s.closed = true;
     }
+    s.windowTouched = false;
   }
   if (s.quitRequested) {
     s.quitRequested = false;
@@ -224,7 +300,7 @@ int keyHeld(int key) {
   if (key != kKeyEscape) return 0;
   if (sys().escapeScripted) return 1;
   if (!detail::ready()) return 0;
-  SDL_PumpEvents();
+  refreshKeyboard();
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
   return SDL_SCANCODE_ESCAPE < count && keys[SDL_SCANCODE_ESCAPE] ? 1 : 0;
@@ -234,14 +310,17 @@ int padState(int which) {
   System& s = sys();
   if (s.padScripted) return s.scriptedPad;
   if (!detail::ready()) return 0;
-  SDL_PumpEvents();
   int bits = 0;
   if (which & 0x1000) {
+    refreshKeyboard();
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
     bits |= detail::keyboardPadBits(keys, count);
   }
-  if ((which & 0xfff) == 1) bits |= controllerBits();
+  if ((which & 0xfff) == 1) {
+    refreshControllers();
+    bits |= controllerBits();
+  }
   return bits;
 }
 

@@ -302,6 +302,7 @@ void clearScreen() {
 
 void flip() {
   if (!detail::ready()) return;
+  detail::windowSystemUsed();
   if (library().software)
     detail::flipSoftware();
   else
@@ -385,6 +386,7 @@ std::uint32_t pixel(int x, int y) {
 
 void resizeWindow(int width, int height) {
   if (!detail::ready()) return;
+  detail::windowSystemUsed();
   SDL_SetWindowSize(library().window, width, height);
   SDL_PumpEvents();
 }
@@ -393,6 +395,7 @@ std::vector<std::uint32_t> readWindowPixels(int* width, int* height) {
   int w = 0, h = 0;
   std::vector<std::uint32_t> pixels;
   detail::Library& lib = library();
+  if (detail::ready()) detail::windowSystemUsed();
   if (detail::ready() && lib.software) {
     detail::keepPictureFromWindow();
     if (SDL_Surface* window = SDL_GetWindowSurface(lib.window)) {
