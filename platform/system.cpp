@@ -240,6 +240,10 @@ int init() {
   // The title also names the window's class (what window managers group by).
   SDL_SetHint(SDL_HINT_APP_NAME, set.title.c_str());
   setenv("SDL_VIDEO_X11_WMCLASS", set.title.c_str(), 0);
+  // Xlib's input method reads the whole table of compose sequences when the
+  // window opens (a large share of the start-up, and half a megabyte kept);
+  // the game takes no text, only keys, so the table is an empty one.
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
   if (!displayChosen()) {
     SDL_SetError("no display found (SDL fell back to its '%s' driver; set DISPLAY, or SDL_VIDEODRIVER)",
