@@ -23,22 +23,34 @@ constexpr long kHeldLoopFrames = 65536;
 
 // ---- page check ---------------------------------------------------------------
 
+// The page checksum (CRC-32, polynomial 0x04c11db7, most significant bit
+// first), four bytes a step after the page's first 26: tables[k] gives a
+// byte's share of the checksum k bytes further on.
 std::uint32_t pageCrc(const unsigned char* page, std::size_t size) {
-  static const auto table = [] {
-    std::vector<std::uint32_t> t(256);
+  static const auto tables = [] {
+    std::vector<std::uint32_t> t(4 * 256);
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t r = i << 24;
       for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04c11db7u : r << 1;
       t[i] = r;
     }
+    for (std::size_t i = 256; i < t.size(); ++i) t[i] = (t[i - 256] << 8) ^ t[t[i - 256] >> 24];
     return t;
   }();
+  const std::uint32_t* t = tables.data();
   std::uint32_t crc = 0;
-  for (std::size_t i = 0; i < size; ++i) {
+  std::size_t i = 0;
+  for (; i < size && i < 26; ++i) {
     // The checksum field itself (bytes 22..25) counts as zero.
-    const unsigned char byte = (i >= 22 && i < 26) ? 0 : page[i];
-    crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xff];
+    const unsigned char byte = i >= 22 ? 0 : page[i];
+    crc = (crc << 8) ^ t[((crc >> 24) ^ byte) & 0xff];
   }
+  for (; i + 4 <= size; i += 4) {
+    crc ^= (std::uint32_t{page[i]} << 24) | (std::uint32_t{page[i + 1]} << 16) | (std::uint32_t{page[i + 2]} << 8) |
+           page[i + 3];
+    crc = t[768 + (crc >> 24)] ^ t[512 + ((crc >> 16) & 0xff)] ^ t[256 + ((crc >> 8) & 0xff)] ^ t[crc & 0xff];
+  }
+  for (; i < size; ++i) crc = (crc << 8) ^ t[((crc >> 24) ^ page[i]) & 0xff];
   return crc;
 }
 
@@ -190,7 +202,10 @@ bool codebooksSane(unsigned char* packet, long bytes) {
   return true;
 }
 
-// Checks the setup header of every Vorbis stream in the file.
+// Checks the setup header of every Vorbis stream in the file, whose pages
+// oggPagesIntact has found whole and back to back. Only the first three
+// packets of each stream are looked at, so a stream's later pages are passed
+// over, not copied.
 bool setupHeadersSane(const std::vector<unsigned char>& file) {
   struct Stream {
     int serial;
@@ -199,16 +214,15 @@ bool setupHeadersSane(const std::vector<unsigned char>& file) {
     bool vorbis;
   };
   std::vector<Stream> streams;
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(file.size()));
-  bool sane = buffer != nullptr;
-  if (sane) {
-    std::memcpy(buffer, file.data(), file.size());
-    ogg_sync_wrote(&sync, static_cast<long>(file.size()));
-  }
-  ogg_page page;
-  while (sane && ogg_sync_pageout(&sync, &page) == 1) {
+  bool sane = true;
+  for (std::size_t pos = 0; sane && pos < file.size();) {
+    ogg_page page;
+    page.header = const_cast<unsigned char*>(file.data() + pos);
+    page.header_len = 27 + page.header[26];
+    page.body = page.header + page.header_len;
+    page.body_len = 0;
+    for (long i = 27; i < page.header_len; ++i) page.body_len += page.header[i];
+    pos += static_cast<std::size_t>(page.header_len + page.body_len);
     const int serial = ogg_page_serialno(&page);
     auto it = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) { return s.serial == serial; });
     if (it == streams.end()) {
@@ -220,6 +234,7 @@ bool setupHeadersSane(const std::vector<unsigned char>& file) {
       it = streams.end() - 1;
       ogg_stream_init(&it->state, serial);
     }
+    if (it->packets >= 3) continue;
     ogg_stream_pagein(&it->state, &page);
     ogg_packet packet;
     while (sane && it->packets < 3 && ogg_stream_packetout(&it->state, &packet) == 1) {
@@ -231,7 +246,6 @@ bool setupHeadersSane(const std::vector<unsigned char>& file) {
     }
   }
   for (auto& s : streams) ogg_stream_clear(&s.state);
-  ogg_sync_clear(&sync);
   return sane;
 }
 
