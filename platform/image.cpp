@@ -1,7 +1,9 @@
 // Image handles: PNG files decoded once per file, drawn at their own size.
 //
 // Each image is drawn the cheapest way that gives the same pixels: an image
-// without any transparent pixel as a plain copy; in software, one whose
+// without any transparent pixel as a plain copy (in software, one made of
+// long runs of one colour, as the backgrounds are, is kept and drawn as those
+// runs, a small part of its pixels' memory); in software, one whose
 // pixels are each either opaque or fully transparent through a colour key,
 // which SDL's blitter runs as run-length-encoded spans, as long as no
 // brightness or opacity applies; everything else alpha-blended.
@@ -47,6 +49,29 @@ struct Pixels {
   }
 };
 
+// An opaque image as runs of one colour along each row.
+struct Runs {
+  std::vector<std::uint32_t> colours;   // 0xffRRGGBB, one a run
+  std::vector<std::uint32_t> ends;      // where each run ends in its row (x just past it)
+  std::vector<std::size_t> rowStarts;   // each row's first run, and the end of the last row
+};
+
+// Row `y` of the runs into `out` (the image's width of pixels).
+void expandRow(const Runs& runs, int y, std::uint32_t* out) {
+  std::uint32_t x = 0;
+  for (std::size_t i = runs.rowStarts[y]; i < runs.rowStarts[y + 1]; ++i)
+    for (; x < runs.ends[i]; ++x) out[x] = runs.colours[i];
+}
+
+// The pixels of a run image of width x height, row after row (the rows that
+// have runs; the rest stay 0).
+std::vector<std::uint32_t> expand(const Runs& runs, int width, int height) {
+  std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height);
+  for (std::size_t y = 0; y + 1 < runs.rowStarts.size(); ++y)
+    expandRow(runs, static_cast<int>(y), argb.data() + y * width);
+  return argb;
+}
+
 struct Image {
   int width = 0;
   int height = 0;
@@ -54,6 +79,7 @@ struct Image {
   bool allOrNothing = false;  // every pixel fully opaque or fully transparent
   SDL_Texture* texture = nullptr;   // accelerated
   std::unique_ptr<Pixels> plain;    // software
+  std::unique_ptr<Runs> runs;       // software, an opaque image of long runs instead of `plain`
   std::unique_ptr<Pixels> mirrored; // software, made at the first mirrored draw
 };
 
@@ -64,6 +90,7 @@ using FileKey = std::tuple<dev_t, ino_t, off_t, long long, long>;
 struct Images {
   std::vector<Image> list;        // handle = index
   std::map<FileKey, int> byFile;  // a file loaded once keeps its handle
+  std::vector<std::uint32_t> row; // one row of a run image, for draws that mix colours
 };
 
 Images& images() {
@@ -71,17 +98,72 @@ Images& images() {
   return instance;
 }
 
+// An image as its rows are decoded: its pixels, or, drawing in software,
+// while every row so far is opaque and the runs of one colour are few (at
+// most one in eight pixels), only those runs; the first row that breaks
+// either turns the runs so far into pixels.
+class ImageRows : public PngRows {
+ public:
+  explicit ImageRows(bool software) : software_(software) {}
+  int width = 0, height = 0;
+  bool opaque = true, allOrNothing = true;
+  std::unique_ptr<Runs> runs;
+  std::vector<std::uint32_t> pixels;
+
+  bool start(int w, int h, bool) override {
+    width = w;
+    height = h;
+    if (software_) {
+      runs = std::make_unique<Runs>();
+      runs->rowStarts.push_back(0);
+    } else {
+      pixels.resize(static_cast<std::size_t>(w) * h);
+    }
+    return true;
+  }
+
+  void row(int y, const std::uint32_t* px) override {
+    bool rowOpaque = true;
+    std::size_t rowRuns = 0;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t alpha = px[x] >> 24;
+      rowOpaque = rowOpaque && alpha == 0xff;
+      allOrNothing = allOrNothing && (alpha == 0xff || alpha == 0);
+      if (x == 0 || px[x] != px[x - 1]) ++rowRuns;
+    }
+    opaque = opaque && rowOpaque;
+    if (runs && (!rowOpaque || (runs->colours.size() + rowRuns) * 8 > static_cast<std::size_t>(width) * height)) {
+      pixels = expand(*runs, width, height);
+      runs.reset();
+    }
+    if (!runs) {
+      std::copy(px, px + width, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+      return;
+    }
+    for (int x = 0; x < width; ++x) {
+      if (x > 0 && px[x] == px[x - 1]) continue;
+      if (x > 0) runs->ends.push_back(static_cast<std::uint32_t>(x));
+      runs->colours.push_back(px[x]);
+    }
+    runs->ends.push_back(static_cast<std::uint32_t>(width));
+    runs->rowStarts.push_back(runs->colours.size());
+  }
+
+ private:
+  bool software_;
+};
+
 const Image* find(int handle) {
   const Images& all = images();
   if (!ready() || handle < 0 || handle >= static_cast<int>(all.list.size())) return nullptr;
   return &all.list[handle];
 }
 
-SDL_Texture* makeTexture(const DecodedImage& image) {
+SDL_Texture* makeTexture(const std::vector<std::uint32_t>& pixels, int width, int height) {
   SDL_Texture* texture = SDL_CreateTexture(library().renderer, SDL_PIXELFORMAT_ARGB8888,
-                                           SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+                                           SDL_TEXTUREACCESS_STATIC, width, height);
   if (!texture) return nullptr;
-  if (SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4) != 0) {
+  if (SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) != 0) {
     SDL_DestroyTexture(texture);
     return nullptr;
   }
@@ -126,8 +208,8 @@ std::unique_ptr<Pixels> makePixels(std::vector<std::uint32_t> argb, int width, i
 }
 
 const Pixels* mirroredPixels(Image& image) {
-  if (!image.mirrored && image.plain) {
-    std::vector<std::uint32_t> argb = image.plain->argb;
+  if (!image.mirrored && (image.plain || image.runs)) {
+    std::vector<std::uint32_t> argb = image.plain ? image.plain->argb : expand(*image.runs, image.width, image.height);
     for (int y = 0; y < image.height; ++y) {
       auto row = argb.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
       std::reverse(row, row + image.width);
@@ -182,12 +264,57 @@ void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTrans
   SDL_BlitSurface(source, nullptr, library().target, &dest);
 }
 
+// A run image: copied as its runs, or, when the brightness or an opacity
+// mixes its colours, blitted a row at a time from its expanded row with the
+// settings drawSoftware gives an opaque image (per pixel the same blit).
+void drawRuns(int x, int y, const Image& image) {
+  const DrawState& d = library().draw;
+  SDL_Surface* picture = library().target;
+  const int top = std::max(0, -y), bottom = std::min(image.height, picture->h - y);
+  const int left = std::max(0, -x), right = std::min(image.width, picture->w - x);
+  if (bottom <= top || right <= left) return;
+  const Runs& runs = *image.runs;
+  if (d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255)) {
+    if (x <= 0 && y <= 0 && x + image.width >= picture->w && y + image.height >= picture->h)
+      library().clearPending = false;  // all of it is drawn over
+    settleClear();
+    for (int row = top; row < bottom; ++row) {
+      std::uint32_t* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(picture->pixels) +
+                                                           static_cast<std::size_t>(y + row) * picture->pitch) + x;
+      std::size_t i = runs.rowStarts[row];
+      while (runs.ends[i] <= static_cast<std::uint32_t>(left)) ++i;
+      for (int at = left; at < right; ++i) {
+        const int end = std::min(static_cast<int>(runs.ends[i]), right);
+        std::fill(to + at, to + end, runs.colours[i]);
+        at = end;
+      }
+    }
+    return;
+  }
+  settleClear();
+  std::vector<std::uint32_t>& line = images().row;
+  line.resize(static_cast<std::size_t>(image.width));
+  SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(line.data(), image.width, 1, 32, image.width * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+  if (!source) return;
+  SDL_SetSurfaceColorMod(source, d.brightR, d.brightG, d.brightB);
+  SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
+  SDL_SetSurfaceBlendMode(source, d.alphaBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  for (int row = top; row < bottom; ++row) {
+    expandRow(runs, row, line.data());
+    SDL_Rect dest{x, y + row, image.width, 1};
+    SDL_BlitSurface(source, nullptr, picture, &dest);
+  }
+  SDL_FreeSurface(source);
+}
+
 void draw(int x, int y, int handle, int transparent, bool mirror) {
   const Image* found = find(handle);
   if (!found || !onTarget(x, y, found->width, found->height)) return;
   Image& image = images().list[handle];
   const bool ownTransparency = transparent != 0 && !image.opaque;
   if (library().software) {
+    if (image.runs && !mirror) return drawRuns(x, y, image);
     const Pixels* pixels = mirror ? mirroredPixels(image) : image.plain.get();
     if (pixels) drawSoftware(x, y, *pixels, image.opaque, ownTransparency);
     return;
@@ -219,33 +346,31 @@ int loadImage(const char* path, int) {
   auto known = all.byFile.find(key);
   if (known != all.byFile.end()) return known->second;
 
-  detail::DecodedImage decoded;
+  detail::ImageRows rows(detail::library().software);
   {
     std::vector<unsigned char> bytes;
     if (!detail::readWholeFile(path, bytes, detail::kMaxPngFileBytes) ||
-        !detail::decodePng(bytes.data(), bytes.size(), decoded, true)) {
+        !detail::decodePngRows(bytes.data(), bytes.size(), rows, true)) {
       detail::logLine("image %s: missing or not a readable PNG", path);
       return -1;
     }
   }
   detail::Image image;
-  image.width = decoded.width;
-  image.height = decoded.height;
-  image.opaque = image.allOrNothing = true;
-  for (std::uint32_t p : decoded.pixels) {
-    const std::uint32_t alpha = p >> 24;
-    image.opaque = image.opaque && alpha == 0xff;
-    image.allOrNothing = image.allOrNothing && (alpha == 0xff || alpha == 0);
-  }
-  if (detail::library().software) {
-    image.plain = detail::makePixels(std::move(decoded.pixels), image.width, image.height,
+  image.width = rows.width;
+  image.height = rows.height;
+  image.opaque = rows.opaque;
+  image.allOrNothing = rows.allOrNothing;
+  if (rows.runs) {
+    image.runs = std::move(rows.runs);
+  } else if (detail::library().software) {
+    image.plain = detail::makePixels(std::move(rows.pixels), image.width, image.height,
                                       image.allOrNothing && !image.opaque);
     if (!image.plain) {
       detail::logLine("image %s: %s", path, SDL_GetError());
       return -1;
     }
   } else {
-    image.texture = detail::makeTexture(decoded);
+    image.texture = detail::makeTexture(rows.pixels, image.width, image.height);
     if (!image.texture) {
       detail::logLine("image %s: %s", path, SDL_GetError());
       return -1;

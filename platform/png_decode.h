@@ -26,4 +26,17 @@ struct DecodedImage {
 // complete, valid PNG or whose size is beyond the limits above.
 bool decodePng(const unsigned char* data, std::size_t size, DecodedImage& out, bool keyBlack = false);
 
+// The same decoding, handed out a row at a time, so that an image can be kept
+// in another form without ever holding all of its pixels: `start` once with
+// the size (false stops the decoding), then `row` for each row from the top,
+// as 0xAARRGGBB words. False for a PNG that decodePng refuses; rows may have
+// been handed out before the fault was found.
+class PngRows {
+ public:
+  virtual ~PngRows() = default;
+  virtual bool start(int width, int height, bool hasAlpha) = 0;
+  virtual void row(int y, const std::uint32_t* pixels) = 0;
+};
+bool decodePngRows(const unsigned char* data, std::size_t size, PngRows& rows, bool keyBlack = false);
+
 }  // namespace lib::detail

@@ -343,7 +343,9 @@ class SdlRendererPicture {
 };
 
 TEST_F(Draw, ImagesAndBoxesGiveThePixelsOfSdlsRendererUnderEveryDrawSetting) {
-  // Images of every kind of transparency: none; pure black left out of an
+  // Images of every kind of transparency: none, also in long runs of one
+  // colour (as backgrounds are), with or without an alpha channel, and runs
+  // that turn into noise half-way down; pure black left out of an
   // image without alpha; alpha all-or-nothing, with colours under the
   // transparent pixels, also in colours a colour key might take; alpha in
   // between. Drawn at every brightness and
@@ -356,8 +358,18 @@ TEST_F(Draw, ImagesAndBoxesGiveThePixelsOfSdlsRendererUnderEveryDrawSetting) {
     bool withAlpha;
     std::function<std::uint32_t()> pixel;
   };
+  std::uint32_t runColour = 0xff102030u;
+  auto inRuns = [&] {
+    if (random() % 12 == 0) runColour = 0xff000000u | std::uint32_t(byte() << 16 | byte() << 8 | byte());
+    return runColour;
+  };
+  int drawn = 0;  // pixels made for the kind so far: 20 for the small image, then 1560
   const Kind kinds[] = {
       {"opaque", false, [&] { return 0xff000000u | (std::uint32_t(byte() | 1) << 16) | std::uint32_t(byte() << 8); }},
+      {"opaque in long runs", false, inRuns},
+      {"opaque in long runs, with alpha", true, inRuns},
+      {"opaque in long runs, then noise", true,
+       [&] { return (drawn++ % 1580) < 800 ? inRuns() : 0xff000000u | std::uint32_t(byte() << 16 | byte() << 8 | byte()); }},
       {"black left out", false,
        [&] { return random() % 3 == 0 ? 0xff000000u : 0xff000000u | std::uint32_t(byte() << 16 | byte() << 8 | byte() | 1); }},
       {"all or nothing", true,
