@@ -246,10 +246,7 @@ void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTrans
       (!blended || opaque || pixels.keyed)) {
     // Nothing to mix: every pixel is either copied or left out.
     if (!blended || opaque) {
-      SDL_Surface* picture = library().target;
-      if (x <= 0 && y <= 0 && x + source->w >= picture->w && y + source->h >= picture->h)
-        library().clearPending = false;  // all of it is drawn over
-      settleClear();
+      drawingAt(x, y, source->w, source->h, true);
       copyRows(pixels.copy, x, y);
       return;
     }
@@ -259,7 +256,7 @@ void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTrans
     SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
     SDL_SetSurfaceBlendMode(source, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   }
-  settleClear();
+  drawingAt(x, y, source->w, source->h);
   SDL_Rect dest{x, y, source->w, source->h};
   SDL_BlitSurface(source, nullptr, library().target, &dest);
 }
@@ -275,9 +272,7 @@ void drawRuns(int x, int y, const Image& image) {
   if (bottom <= top || right <= left) return;
   const Runs& runs = *image.runs;
   if (d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255)) {
-    if (x <= 0 && y <= 0 && x + image.width >= picture->w && y + image.height >= picture->h)
-      library().clearPending = false;  // all of it is drawn over
-    settleClear();
+    drawingAt(x, y, image.width, image.height, true);
     for (int row = top; row < bottom; ++row) {
       std::uint32_t* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(picture->pixels) +
                                                            static_cast<std::size_t>(y + row) * picture->pitch) + x;
@@ -291,7 +286,7 @@ void drawRuns(int x, int y, const Image& image) {
     }
     return;
   }
-  settleClear();
+  drawingAt(x, y, image.width, image.height);
   std::vector<std::uint32_t>& line = images().row;
   line.resize(static_cast<std::size_t>(image.width));
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(line.data(), image.width, 1, 32, image.width * 4,

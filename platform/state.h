@@ -48,6 +48,10 @@ struct Library {
   SDL_Surface* target = nullptr;       // software: the surface the picture is drawn into
   SDL_Surface* backSurface = nullptr;  // software: the picture while the window has another size
   bool clearPending = false;           // software: the picture is black before anything else touches it
+  // Software: where the picture may hold anything but black, drawn since it
+  // was last all black; `dirtyAll` when that is not known or is everywhere.
+  std::vector<SDL_Rect> dirty;
+  bool dirtyAll = true;
   bool ready = false;                  // init() succeeded
 };
 
@@ -67,9 +71,16 @@ bool openDrawing();
 void closeDrawing();
 
 // Makes a clear that was left pending real. In software a clear only marks
-// the picture black, and an opaque image that covers it all (a background)
-// saves the fill; everything else that touches the picture calls this first.
+// the picture black, and the fill waits for the next draw, where it blackens
+// only what was drawn since the picture was last all black; an opaque image
+// that covers it all (a background) saves the fill.
 void settleClear();
+
+// Every draw into the software picture says first where it draws, a w x h
+// rectangle at (x, y): a pending clear is made real before it (or, when
+// `opaque` and the rectangle holds the whole picture, left undone), and the
+// rectangle is remembered for the next clear.
+void drawingAt(int x, int y, int w, int h, bool opaque = false);
 
 // True for the name of an OpenGL implementation that rasterises on the CPU
 // (its GL_RENDERER string): drawing through it costs more than SDL's own

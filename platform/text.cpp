@@ -159,7 +159,7 @@ void drawText(int x, int y, const char* s, int colourValue, int) {
   if (!detail::ready() || !s || !*s) return;
   const detail::RenderedText* r = detail::rendered(s, colourValue);
   if (!r || !detail::onTarget(x, y, r->width, r->height)) return;
-  detail::settleClear();
+  detail::drawingAt(x, y, r->width, r->height);
   detail::applyDrawState(r->texture, true);
   SDL_Rect dest{x, y, r->width, r->height};
   SDL_RenderCopy(detail::library().renderer, r->texture, nullptr, &dest);

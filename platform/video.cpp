@@ -215,7 +215,36 @@ void settleClear() {
   Library& lib = library();
   if (!lib.clearPending) return;
   lib.clearPending = false;
-  if (lib.target) SDL_FillRect(lib.target, nullptr, SDL_MapRGB(lib.target->format, 0, 0, 0));
+  if (!lib.target) return;
+  const Uint32 black = SDL_MapRGB(lib.target->format, 0, 0, 0);
+  if (lib.dirtyAll)
+    SDL_FillRect(lib.target, nullptr, black);
+  else
+    for (const SDL_Rect& r : lib.dirty) SDL_FillRect(lib.target, &r, black);
+  lib.dirty.clear();
+  lib.dirtyAll = false;
+}
+
+void drawingAt(int x, int y, int w, int h, bool opaque) {
+  // More rectangles than this and the next clear fills the whole picture.
+  constexpr std::size_t kMostRectangles = 32;
+  Library& lib = library();
+  if (!lib.target) return;
+  const SDL_Rect all{0, 0, lib.target->w, lib.target->h}, drawn{x, y, w, h};
+  SDL_Rect part;
+  if (!SDL_IntersectRect(&drawn, &all, &part)) return;
+  if (opaque && SDL_RectEquals(&part, &all)) {
+    lib.clearPending = false;  // all of it is drawn over
+    lib.dirty.assign(1, all);
+    lib.dirtyAll = false;
+    return;
+  }
+  settleClear();
+  if (lib.dirtyAll) return;
+  if (lib.dirty.size() >= kMostRectangles)
+    lib.dirtyAll = true;
+  else
+    lib.dirty.push_back(part);
 }
 
 bool isSoftwareRasterizer(const char* glRenderer) {
@@ -246,6 +275,7 @@ bool openDrawing() {
   if (!window) return false;
   SDL_Surface* picture = fitsWindow(window) ? window : backSurface();
   if (!picture) return false;
+  lib.dirtyAll = true;  // a new picture holds whatever it holds
   drawInto(picture);
   return lib.renderer != nullptr;
 }
@@ -315,7 +345,6 @@ int colour(int r, int g, int b) {
 
 void drawBox(int x1, int y1, int x2, int y2, int colourValue, int filled) {
   if (!detail::ready() || x2 <= x1 || y2 <= y1) return;
-  detail::settleClear();
   const detail::DrawState& d = library().draw;
   SDL_Renderer* r = detail::renderer();
   // Edges far outside the target move to just outside it, so the sizes stay
@@ -326,6 +355,7 @@ void drawBox(int x1, int y1, int x2, int y2, int colourValue, int filled) {
   x2 = std::min(x2, w + 1);
   y2 = std::min(y2, h + 1);
   if (x2 <= x1 || y2 <= y1) return;
+  detail::drawingAt(x1, y1, x2 - x1, y2 - y1);
   SDL_SetRenderDrawBlendMode(r, d.alphaBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(r, detail::brighten((colourValue >> 16) & 0xff, d.brightR),
                          detail::brighten((colourValue >> 8) & 0xff, d.brightG),

@@ -537,6 +537,45 @@ TEST_F(Draw, AClearStandsUnlessAnOpaqueImageCoversThePictureWhole) {
   EXPECT_EQ(lib::testing::pixel(5, 5), kBlack);
 }
 
+TEST_F(Draw, AClearBlackensAllThatWasDrawnSinceTheLastWhereverItWas) {
+  // A few draws or very many, boxes, images and texts, some cut by the
+  // picture's edges, over one or two frames: after the next clear, nothing of
+  // them is left, read back or shown.
+  std::vector<std::uint32_t> px(std::size_t(30) * 20, 0xff8090a0u);
+  const int picture = image("small.png", 30, 20, px, false);
+  ASSERT_GE(picture, 0);
+  std::mt19937 random(11);
+  auto drawSome = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const int x = int(random() % (kWidth + 40)) - 20, y = int(random() % (kHeight + 40)) - 20;
+      switch (i % 3) {
+        case 0: lib::drawBox(x, y, x + 7, y + 5, lib::colour(255, 200, 100), 1); break;
+        case 1: lib::drawImage(x, y, picture, 1); break;
+        default: lib::drawText(x, y, "B", lib::colour(255, 255, 255), 0); break;
+      }
+    }
+  };
+  for (int count : {1, 5, 100}) {
+    for (int frames : {1, 2}) {
+      lib::clearScreen();
+      for (int f = 0; f < frames; ++f) {
+        drawSome(count);
+        lib::flip();
+        lib::clearScreen();
+      }
+      const std::vector<std::uint32_t> read = lib::testing::readPixels();
+      EXPECT_EQ(std::count(read.begin(), read.end(), kBlack), kWidth * kHeight) << count << " draws, " << frames << " frames";
+      drawSome(count);
+      lib::flip();
+      lib::clearScreen();
+      lib::flip();
+      int w = 0, h = 0;
+      const std::vector<std::uint32_t> window = lib::testing::readWindowPixels(&w, &h);
+      EXPECT_EQ(std::count(window.begin(), window.end(), kBlack), w * h) << count << " draws, " << frames << " frames, shown";
+    }
+  }
+}
+
 TEST(RendererChoice, OpenGlThatRasterisesOnTheCpuIsToldFromAGpusOwn) {
   struct Case {
     const char* glRenderer;
