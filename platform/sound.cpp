@@ -357,7 +357,9 @@ void mixStream(Feed& f, Voice& v, float* mix, long frames, bool wait) {
     if (!g.progress.wait_for(lock, kLongestDecoderWait, [&] { return g.chunks != ticket; })) break;
   }
   f.read.store(read, std::memory_order_release);
-  if (read != before) wakeDecoder();
+  // The decoder is woken once the ring is half empty, and then fills it
+  // whole: a few long turns instead of one short turn for every chunk mixed.
+  if (read != before && f.written.load(std::memory_order_acquire) - read <= kRingFrames / 2) wakeDecoder();
 }
 
 // Mixes `frames` (at most kMixChunk) frames of every playing buffer. The
