@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,6 +56,8 @@ struct Runs {
   std::vector<std::uint32_t> ends;      // where each run ends in its row (x just past it)
   std::vector<std::size_t> rowStarts;   // each row's first run, and the end of the last row
 };
+
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "runs are filled as wide characters");
 
 // Row `y` of the runs into `out` (the image's width of pixels).
 void expandRow(const Runs& runs, int y, std::uint32_t* out) {
@@ -280,7 +283,9 @@ void drawRuns(int x, int y, const Image& image) {
       while (runs.ends[i] <= static_cast<std::uint32_t>(left)) ++i;
       for (int at = left; at < right; ++i) {
         const int end = std::min(static_cast<int>(runs.ends[i]), right);
-        std::fill(to + at, to + end, runs.colours[i]);
+        // The C library's fill of 4-byte words (vectorised, unlike a plain loop).
+        std::wmemset(reinterpret_cast<wchar_t*>(to + at), static_cast<wchar_t>(runs.colours[i]),
+                     static_cast<std::size_t>(end - at));
         at = end;
       }
     }
