@@ -2,6 +2,8 @@
 // includes this.
 #pragma once
 
+#include <string>
+
 namespace lib::detail {
 
 // Opens the audio device; lib::init() calls it after SDL_Init. False when no
@@ -13,6 +15,14 @@ bool startAudio();
 // connection (a flip, a resize): the next pad or key query then pumps SDL's
 // events whatever the connection looks like.
 void windowSystemUsed();
+
+// True when the D-Bus library that SDL starts could find no session bus and
+// would only fork to run a program that is not there (dbus-launch): no bus
+// address given (`address`), no bus under the user's runtime folder
+// (`runtimeDir`), and no dbus-launch in any folder of `searchPath` (a
+// colon-separated list, where an empty entry is the working folder). Null for
+// a variable that is not set.
+bool busLaunchHopeless(const char* address, const char* runtimeDir, const std::string& searchPath);
 
 // The number of live sound handles (part of lib::testing::handleCount()).
 int soundHandleCount();

@@ -5,13 +5,17 @@
 #include <SDL2/SDL_ttf.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "platform/internal.h"
 #include "platform/library.h"
@@ -198,6 +202,18 @@ namespace lib::detail {
 
 void windowSystemUsed() { sys().windowTouched = true; }
 
+bool busLaunchHopeless(const char* address, const char* runtimeDir, const std::string& dirs) {
+  if (address) return false;
+  if (runtimeDir && access((std::string(runtimeDir) + "/bus").c_str(), F_OK) == 0) return false;
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string dir = end > at ? dirs.substr(at, end - at) : ".";  // an empty entry is the working folder
+    if (access((dir + "/dbus-launch").c_str(), X_OK) == 0) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 }  // namespace lib::detail
 
 namespace lib {
@@ -244,6 +260,14 @@ int init() {
   // window opens (a large share of the start-up, and half a megabyte kept);
   // the game takes no text, only keys, so the table is an empty one.
   setenv("XCOMPOSEFILE", "/dev/null", 1);
+  // SDL asks D-Bus for the session bus (for the screen saver and input
+  // methods). Where there is none to find, D-Bus forks to run dbus-launch
+  // (from its own folder, then the PATH), which is not there either; an
+  // address of a kind D-Bus does not know fails the same way without the fork.
+  const char* path = getenv("PATH");
+  if (detail::busLaunchHopeless(getenv("DBUS_SESSION_BUS_ADDRESS"), getenv("XDG_RUNTIME_DIR"),
+                                std::string("/usr/bin:") + (path ? path : "")))
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
   if (!displayChosen()) {
     SDL_SetError("no display found (SDL fell back to its '%s' driver; set DISPLAY, or SDL_VIDEODRIVER)",

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "platform/internal.h"
 #include "platform/library.h"
 #include "platform/pad.h"
 #include "platform/testing.h"
@@ -169,6 +174,47 @@ TEST(Pad, ControllerPluggedInAndOutWhileRunning) {
   SDL_JoystickDetachVirtual(again);
   EXPECT_EQ(lib::padState(lib::kPadFirstWithKeyboard), 0);
   SDL_ResetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS);
+}
+
+TEST(StartUp, TheSessionBusIsGivenUpOnlyWhenNoWayToItIsLeft) {
+  // Where D-Bus has an address, a bus in the runtime folder, or a dbus-launch
+  // to run, it is left to find its bus; only where none of them is there does
+  // the game spare it the fork that would run nothing.
+  headless::ScratchDir scratch;
+  const std::string runtime = scratch.dir() + "/runtime", withBus = scratch.dir() + "/with-bus";
+  const std::string launcher = scratch.dir() + "/bin", notRunnable = scratch.dir() + "/plain";
+  for (const std::string& dir : {runtime, withBus, launcher, notRunnable}) ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  scratch.write("with-bus/bus", std::string());
+  scratch.write("bin/dbus-launch", std::string("#!/bin/sh\n"));
+  ASSERT_EQ(chmod((launcher + "/dbus-launch").c_str(), 0755), 0);
+  scratch.write("plain/dbus-launch", std::string());
+  struct Case {
+    const char* address;
+    std::string runtimeDir;  // empty: not set
+    std::string searchPath;
+    bool hopeless;
+  };
+  const std::string none = scratch.dir() + "/nowhere";
+  const Case cases[] = {
+      {nullptr, "", none, true},
+      {nullptr, runtime, none + ":" + notRunnable, true},
+      {"unix:path=/run/user/1000/bus", "", none, false},
+      {"", "", none, false},
+      {nullptr, withBus, none, false},
+      {nullptr, "", none + ":" + launcher, false},
+      {nullptr, "", launcher + ":", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lib::detail::busLaunchHopeless(c.address, c.runtimeDir.empty() ? nullptr : c.runtimeDir.c_str(),
+                                             c.searchPath),
+              c.hopeless)
+        << (c.address ? c.address : "no address") << ", runtime " << c.runtimeDir << ", search " << c.searchPath;
+  // An empty entry of the search path is the working folder.
+  const std::string before = std::filesystem::current_path();
+  std::filesystem::current_path(launcher);
+  EXPECT_FALSE(lib::detail::busLaunchHopeless(nullptr, nullptr, none + "::" + none));
+  EXPECT_TRUE(lib::detail::busLaunchHopeless(nullptr, nullptr, none + ":" + none));
+  std::filesystem::current_path(before);
 }
 
 TEST(Clock, CountsIn31BitsAndSleepsMoveTheSetClock) {
