@@ -56,9 +56,8 @@ struct System {
   bool escapeScripted = false;
   SDL_GameController* controller = nullptr;
   bool controllersOn = false;     // the game-controller subsystem is running
-  // X's connection when the window is on X11 (else null and -1), and whether
-  // anything since the last pump of events may have read from it.
-  void* xDisplay = nullptr;
+  // X's connection when the window is on X11 (else -1), and whether anything
+  // since the last pump of events may have read from it.
   int xFd = -1;
   bool windowTouched = true;
   bool clockSet = false;
@@ -99,7 +98,7 @@ SDL_GameController* firstController() {
 bool xQuiet() {
 #ifdef SDL_VIDEO_DRIVER_X11
   const System& s = sys();
-  if (!s.xDisplay || s.windowTouched || !library().software) return false;
+  if (s.xFd < 0 || s.windowTouched || !library().software) return false;
   pollfd connection{s.xFd, POLLIN, 0};
   return poll(&connection, 1, 0) == 0;
 #else
@@ -132,16 +131,13 @@ void refreshAllControllers() {
 // Finds X's connection behind the window, when there is one.
 void findWindowSystem(SDL_Window* window) {
   System& s = sys();
-  s.xDisplay = nullptr;
   s.xFd = -1;
   s.windowTouched = true;
 #ifdef SDL_VIDEO_DRIVER_X11
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
-    s.xDisplay = info.info.x11.display;
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
     s.xFd = ConnectionNumber(info.info.x11.display);
-  }
 #else
   (void)window;
 #endif
