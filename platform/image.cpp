@@ -238,6 +238,21 @@ void copyRows(const SDL_Surface* from, int x, int y) {
                 bytes);
 }
 
+// True when the draw settings leave an image's colours as they are: no
+// brightness below full and no opacity below full.
+bool coloursUnmixed(const DrawState& d) {
+  return d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255);
+}
+
+// Gives a surface to be blitted the draw settings, as SDL's software renderer
+// gives a texture: brightness as colour modulation, the opacity as alpha
+// modulation, blending when `blended`.
+void applyBlitState(SDL_Surface* source, const DrawState& d, bool blended) {
+  SDL_SetSurfaceColorMod(source, d.brightR, d.brightG, d.brightB);
+  SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
+  SDL_SetSurfaceBlendMode(source, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+}
+
 // The same draw as SDL's software renderer makes of the image's texture,
 // blitted straight from its pixels, as a copy or through its colour key
 // where that gives the same result.
@@ -245,8 +260,7 @@ void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTrans
   const DrawState& d = library().draw;
   const bool blended = ownTransparency || d.alphaBlend;
   SDL_Surface* source = pixels.surface;
-  if (d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255) &&
-      (!blended || opaque || pixels.keyed)) {
+  if (coloursUnmixed(d) && (!blended || opaque || pixels.keyed)) {
     // Nothing to mix: every pixel is either copied or left out.
     if (!blended || opaque) {
       drawingAt(x, y, source->w, source->h, true);
@@ -255,9 +269,7 @@ void drawSoftware(int x, int y, const Pixels& pixels, bool opaque, bool ownTrans
     }
     source = pixels.keyed;
   } else {
-    SDL_SetSurfaceColorMod(source, d.brightR, d.brightG, d.brightB);
-    SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
-    SDL_SetSurfaceBlendMode(source, blended ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    applyBlitState(source, d, blended);
   }
   drawingAt(x, y, source->w, source->h);
   SDL_Rect dest{x, y, source->w, source->h};
@@ -274,7 +286,7 @@ void drawRuns(int x, int y, const Image& image) {
   const int left = std::max(0, -x), right = std::min(image.width, picture->w - x);
   if (bottom <= top || right <= left) return;
   const Runs& runs = *image.runs;
-  if (d.brightR == 255 && d.brightG == 255 && d.brightB == 255 && (!d.alphaBlend || d.opacity == 255)) {
+  if (coloursUnmixed(d)) {
     drawingAt(x, y, image.width, image.height, true);
     for (int row = top; row < bottom; ++row) {
       std::uint32_t* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(picture->pixels) +
@@ -297,9 +309,7 @@ void drawRuns(int x, int y, const Image& image) {
   SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(line.data(), image.width, 1, 32, image.width * 4,
                                                            SDL_PIXELFORMAT_ARGB8888);
   if (!source) return;
-  SDL_SetSurfaceColorMod(source, d.brightR, d.brightG, d.brightB);
-  SDL_SetSurfaceAlphaMod(source, d.alphaBlend ? d.opacity : 255);
-  SDL_SetSurfaceBlendMode(source, d.alphaBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  applyBlitState(source, d, d.alphaBlend);
   for (int row = top; row < bottom; ++row) {
     expandRow(runs, row, line.data());
     SDL_Rect dest{x, y + row, image.width, 1};
