@@ -54,6 +54,18 @@ std::uint32_t pageCrc(const unsigned char* page, std::size_t size) {
   return crc;
 }
 
+// The lengths of an Ogg page's header (its 27 bytes and segment table) and
+// body, read from the header at `page`, whose segment table must be there.
+struct PageLengths {
+  std::size_t header, body;
+};
+PageLengths pageLengths(const unsigned char* page) {
+  const std::size_t segments = page[26];
+  std::size_t body = 0;
+  for (std::size_t i = 0; i < segments; ++i) body += page[27 + i];
+  return {27 + segments, body};
+}
+
 // ---- reading from memory -------------------------------------------------------
 
 struct Bytes {
@@ -217,12 +229,12 @@ bool setupHeadersSane(const std::vector<unsigned char>& file) {
   bool sane = true;
   for (std::size_t pos = 0; sane && pos < file.size();) {
     ogg_page page;
+    const PageLengths lengths = pageLengths(file.data() + pos);
     page.header = const_cast<unsigned char*>(file.data() + pos);
-    page.header_len = 27 + page.header[26];
+    page.header_len = static_cast<long>(lengths.header);
     page.body = page.header + page.header_len;
-    page.body_len = 0;
-    for (long i = 27; i < page.header_len; ++i) page.body_len += page.header[i];
-    pos += static_cast<std::size_t>(page.header_len + page.body_len);
+    page.body_len = static_cast<long>(lengths.body);
+    pos += lengths.header + lengths.body;
     const int serial = ogg_page_serialno(&page);
     auto it = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) { return s.serial == serial; });
     if (it == streams.end()) {
@@ -256,11 +268,9 @@ bool oggPagesIntact(const unsigned char* data, std::size_t size) {
   bool lastWasEnd = false;
   while (pos < size) {
     if (size - pos < 27 || std::memcmp(data + pos, "OggS", 4) != 0 || data[pos + 4] != 0) return false;
-    const std::size_t segments = data[pos + 26];
-    if (size - pos < 27 + segments) return false;
-    std::size_t body = 0;
-    for (std::size_t i = 0; i < segments; ++i) body += data[pos + 27 + i];
-    const std::size_t pageSize = 27 + segments + body;
+    if (size - pos < 27 + std::size_t{data[pos + 26]}) return false;
+    const PageLengths lengths = pageLengths(data + pos);
+    const std::size_t pageSize = lengths.header + lengths.body;
     if (size - pos < pageSize) return false;
     const std::uint32_t stored = data[pos + 22] | (data[pos + 23] << 8) | (data[pos + 24] << 16) |
                                  (static_cast<std::uint32_t>(data[pos + 25]) << 24);
