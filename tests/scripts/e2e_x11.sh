@@ -35,14 +35,8 @@ trap cleanup EXIT
 # drops the connections that arrive while it does: a game started at that
 # moment failed in XOpenDisplay ("x11 not available"). -noreset keeps it as it
 # is for the whole run. X's autorepeat waits a minute (see the Z held case).
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset -ardelay 60000 \
-  3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-if [ ! -s "$work/display" ]; then
-  failures=1; echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1
-fi
-export DISPLAY=":$(head -n 1 "$work/display")"
+. "$src/scripts/xvfb-env"
+start_xvfb "$work" -screen 0 800x600x24 -noreset -ardelay 60000 || { failures=1; exit 1; }
 # Ready when a client gets through.
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
