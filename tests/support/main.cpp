@@ -3,7 +3,7 @@
 // Every test starts from what a freshly started program has, whatever ran
 // before it in the same process: the game's run-long values at their start,
 // no scripted pad, key or clock, no sleeps on record, the mixer on the audio
-// device, no image remembered by path, full brightness without blending.
+// device, no image file remembered, full brightness without blending.
 #include <gtest/gtest.h>
 
 #include "game/RunState.h"
