@@ -243,7 +243,6 @@ int init() {
     return 0;
   }
   const detail::Settings& set = lib.settings;
-  detail::startFontSearch();
   SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // Controllers are read at the pad queries and the message pump, not at
@@ -264,6 +263,10 @@ int init() {
   if (detail::busLaunchHopeless(getenv("DBUS_SESSION_BUS_ADDRESS"), getenv("XDG_RUNTIME_DIR"),
                                 std::string("/usr/bin:") + (path ? path : "")))
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // Only now, with the environment as it stays: the search reads it (through
+  // fontconfig) on its own thread, and a variable added here moves the whole
+  // environment, which that reading could meet half-moved.
+  detail::startFontSearch();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
   if (!displayChosen()) {
     SDL_SetError("no display found (SDL fell back to its '%s' driver; set DISPLAY, or SDL_VIDEODRIVER)",
