@@ -289,14 +289,15 @@ void drawRuns(int x, int y, const Image& image) {
   if (coloursUnmixed(d)) {
     drawingAt(x, y, image.width, image.height, true);
     for (int row = top; row < bottom; ++row) {
+      // The picture's row; x + at is never negative, as at >= left = max(0, -x).
       std::uint32_t* to = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(picture->pixels) +
-                                                           static_cast<std::size_t>(y + row) * picture->pitch) + x;
+                                                           static_cast<std::size_t>(y + row) * picture->pitch);
       std::size_t i = runs.rowStarts[row];
       while (runs.ends[i] <= static_cast<std::uint32_t>(left)) ++i;
       for (int at = left; at < right; ++i) {
         const int end = std::min(static_cast<int>(runs.ends[i]), right);
         // The C library's fill of 4-byte words (vectorised, unlike a plain loop).
-        std::wmemset(reinterpret_cast<wchar_t*>(to + at), static_cast<wchar_t>(runs.colours[i]),
+        std::wmemset(reinterpret_cast<wchar_t*>(to + (x + at)), static_cast<wchar_t>(runs.colours[i]),
                      static_cast<std::size_t>(end - at));
         at = end;
       }
