@@ -117,7 +117,8 @@ bool readWholeFile(const char* path, std::vector<unsigned char>& out, std::size_
 void clearTextCache();
 
 // Starts looking for the default font on a thread of its own, so that the
-// search runs while the window opens; the first text drawn waits for it.
+// search runs while the drawing, the sound and the assets are set up; the
+// first text drawn waits for it.
 void startFontSearch();
 
 }  // namespace lib::detail

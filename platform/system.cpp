@@ -263,10 +263,6 @@ int init() {
   if (detail::busLaunchHopeless(getenv("DBUS_SESSION_BUS_ADDRESS"), getenv("XDG_RUNTIME_DIR"),
                                 std::string("/usr/bin:") + (path ? path : "")))
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  // Only now, with the environment as it stays: the search reads it (through
-  // fontconfig) on its own thread, and a variable added here moves the whole
-  // environment, which that reading could meet half-moved.
-  detail::startFontSearch();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
   if (!displayChosen()) {
     SDL_SetError("no display found (SDL fell back to its '%s' driver; set DISPLAY, or SDL_VIDEODRIVER)",
@@ -284,6 +280,13 @@ int init() {
                                 scaled(set.width, set.rateX), scaled(set.height, set.rateY), flags);
   if (!lib.window) return failInit("cannot open a window");
   findWindowSystem(lib.window);
+  // Only now does the game's first thread of its own start. The font search
+  // reads the environment and depends on the locale (through fontconfig),
+  // and until here both change: above, and inside SDL (X11's keyboard set-up
+  // sets the locale and restores it; Wayland drops a variable as the window
+  // is shown). A variable added or dropped moves the whole environment, which
+  // a reading on another thread could meet half-moved.
+  detail::startFontSearch();
 
   if (!detail::openDrawing()) return failInit("cannot draw into the window");
   lib.draw = detail::DrawState{};

@@ -68,7 +68,7 @@ struct RenderedText {
 
 struct Text {
   bool searched = false;
-  std::future<FontFile> search;  // started by init, while the window opens
+  std::future<FontFile> search;  // started by init once the window is open
   FontFile file;
   TTF_Font* font = nullptr;
   int fontSize = 0;
