@@ -436,7 +436,7 @@ namespace detail {
 bool startAudio() {
   if (g.device != 0) return true;
   if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    logLine("sound: no audio (%s); running silent", SDL_GetError());
+    logLine("no sound (%s): the game runs silent", SDL_GetError());
     return false;
   }
   SDL_AudioSpec want{}, have{};
@@ -447,7 +447,7 @@ bool startAudio() {
   want.callback = audioCallback;
   g.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (g.device == 0) {
-    logLine("sound: no audio device (%s); running silent", SDL_GetError());
+    logLine("no sound device (%s): the game runs silent", SDL_GetError());
     return false;
   }
   logLine("sound: %s, %d Hz stereo", SDL_GetCurrentAudioDriver(), have.freq);

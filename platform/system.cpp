@@ -186,6 +186,16 @@ bool displayChosen() {
   return asked && SDL_strcasestr(asked, driver) != nullptr;
 }
 
+// What the variables that name the desktop's display say (null when not
+// set), for a player whose game found no desktop.
+std::string desktopVariables(const char* x11, const char* wayland) {
+  const bool haveX11 = x11 && *x11, haveWayland = wayland && *wayland;
+  if (!haveX11 && !haveWayland) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string named = haveX11 ? std::string("DISPLAY=") + x11 : std::string();
+  if (haveWayland) named += (haveX11 ? " nor WAYLAND_DISPLAY=" : "WAYLAND_DISPLAY=") + std::string(wayland);
+  return named + " could not be reached";
+}
+
 int scaled(int size, double rate) {
   double v = size * rate;
   if (!(v >= 1.0)) return size;  // also catches NaN
@@ -265,9 +275,9 @@ int init() {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
   if (!displayChosen()) {
-    SDL_SetError("no display found (SDL fell back to its '%s' driver; set DISPLAY, or SDL_VIDEODRIVER)",
-                 SDL_GetCurrentVideoDriver());
-    return failInit("cannot open a window");
+    SDL_SetError("start BEXO from a desktop session (%s); SDL fell back to its '%s' driver",
+                 desktopVariables(getenv("DISPLAY"), getenv("WAYLAND_DISPLAY")).c_str(), SDL_GetCurrentVideoDriver());
+    return failInit("no desktop to open a window on");
   }
   SDL_version v;
   SDL_GetVersion(&v);
@@ -298,7 +308,7 @@ int init() {
   else
     logLine("no game controllers: %s", SDL_GetError());
   if (TTF_Init() != 0) logLine("no text: %s", TTF_GetError());
-  if (!detail::startAudio()) logLine("no sound device: the game runs silent");
+  detail::startAudio();  // says itself when the game runs silent
   return 0;
 }
 

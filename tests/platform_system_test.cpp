@@ -8,6 +8,8 @@
 #include <climits>
 #include <filesystem>
 #include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -331,17 +333,77 @@ TEST(InitDeathTest, FallsBackToSoftwareDrawingWithoutAnAcceleratedRenderer) {
       ::testing::ExitedWithCode(0), "bexo: renderer software");
 }
 
-TEST(InitDeathTest, NoDisplayIsNotMadeUpByADriverThatDrawsNowhere) {
+TEST(InitDeathTest, NoSoundIsSaidInOneLine) {
+  // Without sound the game runs on, silent, and says so once: whether the
+  // sound system cannot start or its device cannot be opened.
+  struct Case {
+    const char* driver;
+    const char* file;  // where SDL's disk driver would write the sound
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no-such-driver", nullptr, "bexo: no sound \\(.+\\): the game runs silent\n"},
+      {"disk", "/nonexistent/folder/sound.raw", "bexo: no sound device \\(.+\\): the game runs silent\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver);
+    EXPECT_EXIT(
+        {
+          // The start-up's standard error goes to a file, to count its lines,
+          // and then on to the real one, where the test reads it.
+          const int realError = dup(2);
+          const std::string log = ::testing::TempDir() + "bexo-no-sound-" + std::to_string(getpid());
+          if (realError < 0 || !std::freopen(log.c_str(), "w", stderr)) _exit(2);
+          setenv("SDL_VIDEODRIVER", "dummy", 1);
+          setenv("SDL_AUDIODRIVER", c.driver, 1);
+          if (c.file) setenv("SDL_DISKAUDIOFILE", c.file, 1);
+          const int result = lib::init();
+          std::fflush(stderr);
+          int silent = 0;
+          if (std::FILE* in = std::fopen(log.c_str(), "r")) {
+            for (char line[1024]; std::fgets(line, sizeof line, in);) {
+              if (std::strstr(line, "silent")) ++silent;
+              if (write(realError, line, std::strlen(line)) < 0) _exit(3);
+            }
+            std::fclose(in);
+          }
+          std::remove(log.c_str());
+          _exit(result == 0 && silent == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), c.said);
+  }
+}
+
+TEST(InitDeathTest, NoDesktopIsNotMadeUpByADriverThatDrawsNowhere) {
   // Without a display SDL would pick its offscreen driver by itself; only a
-  // driver asked for by name may draw nowhere.
-  EXPECT_EXIT(
-      {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        _exit(lib::init() == -1 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "bexo: cannot open a window: no display found");
+  // driver asked for by name may draw nowhere. The player hears what to do
+  // first, then what SDL did.
+  struct Case {
+    const char* display;  // null: not set
+    const char* said;
+  };
+  const Case cases[] = {
+      {nullptr,
+       "bexo: no desktop to open a window on: start BEXO from a desktop session \\(neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set\\); SDL fell back to its 'offscreen' driver\n"},
+      {":9999",
+       "bexo: no desktop to open a window on: start BEXO from a desktop session \\(DISPLAY=:9999 could not be "
+       "reached\\); SDL fell back to its 'offscreen' driver\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display ? c.display : "no DISPLAY");
+    EXPECT_EXIT(
+        {
+          unsetenv("SDL_VIDEODRIVER");
+          unsetenv("WAYLAND_DISPLAY");
+          if (c.display)
+            setenv("DISPLAY", c.display, 1);
+          else
+            unsetenv("DISPLAY");
+          _exit(lib::init() == -1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), c.said);
+  }
 }
 
 }  // namespace
