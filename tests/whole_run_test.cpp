@@ -220,7 +220,7 @@ TEST_F(WholeRun, AButtonHeldOverFromTheScreenBeforeWaitsForAFreshPress) {
 // stage, falling onto an enemy; the second starts from what the first left,
 // and leaves through the five doors to the clear; the third opens with the
 // fade-in that the clear left pending, and ends while the player walks; the
-// fourth starts with that walk.
+// fourth goes on with that walk.
 TEST_F(WholeRun, EachGameStartsFromWhatTheGameBeforeLeft) {
   writeStage(1, kFirstStage);
   writeStage(2, shaftStage());
@@ -298,7 +298,7 @@ TEST_F(WholeRun, EachGameStartsFromWhatTheGameBeforeLeft) {
       EXPECT_TRUE(game.stage->shots.empty()) << "fire held since game 1";
       EXPECT_EQ(player.yen, 10) << "the coin taken again, onto game 1's total";
       // Falling on at the 6.35 pixels a frame it died with; from rest the
-      // first frame would move it by less than a pixel.
+      // first frame would move it by a pixel at most.
       EXPECT_GE(mapY() - kFirstStartY, 6) << "falling on at the speed the player died with";
     }
     if (frame == 3) {
@@ -366,20 +366,26 @@ TEST_F(WholeRun, EachGameStartsFromWhatTheGameBeforeLeft) {
   EXPECT_EQ(playBrightness(), 254);
   EXPECT_EQ(player.yen, 15);
 
-  // Game 3 ends while the player walks right; in game 4 it slides on, in the
-  // air over the start, at the speed it had.
+  // Game 3 ends while the player walks right on the floor. Game 4, on a
+  // stage 1 whose start stands on the floor, goes on with that walk: at the
+  // speed the player had, its walk images running on.
   for (int frame = 1; frame <= 15; ++frame) ASSERT_EQ(step(R), kScreenPlay);
+  ASSERT_GT(player.vx, 2.0f);
+  // The death frame and game 4's first are two more walking frames.
+  const int walkFrameInGame4 = (run.walkFrame + 2) % kWalkImageCount;
+  ASSERT_NE(walkFrameInGame4, 1) << "a walk begun anew would show the same image";
   game.stage->player.health = 0;
   ASSERT_EQ(step(R), kScreenGameOver);
-  ASSERT_GT(player.vx, 2.0f);
+  writeStage(1, kDoorStage);
   ASSERT_EQ(step(0), kScreenGameOver);
   ASSERT_EQ(step(B), kScreenTitle);
   ASSERT_EQ(step(0), kScreenTitle);
   const auto leftByGame3 = carriedOver(player);
   ASSERT_EQ(step(B), kScreenPlay);
   EXPECT_EQ(carriedOver(player), leftByGame3);
-  ASSERT_EQ(step(0), kScreenPlay);
-  EXPECT_GE(mapX() - kFirstStartX, 2);
+  ASSERT_EQ(step(R), kScreenPlay);
+  EXPECT_GE(mapX() - kFirstStartX, 2) << "from rest the first frame would move the player by a pixel at most";
+  EXPECT_EQ(run.walkFrame, walkFrameInGame4);
 }
 
 }  // namespace
