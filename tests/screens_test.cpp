@@ -15,6 +15,7 @@
 namespace {
 
 using play_fixture::brightest;
+using play_fixture::pulseLevel;
 
 constexpr int U = lib::kPadUp;
 constexpr int D = lib::kPadDown;
@@ -149,14 +150,6 @@ TEST_F(Screens, TextsStandExactlyAtTheirPlaces) {
     c.screen();
     EXPECT_EQ(play_fixture::differenceFrom({0, 0, 640, 480}, c.reference), "") << c.name;
   }
-}
-
-// The expected pulse level of frame n (from 1) of a screen since program start.
-int pulseLevel(int n) {
-  const int inCycle = (n - 1) % 52;
-  if (inCycle < 25) return inCycle + 1;
-  if (inCycle < 51) return 50 - inCycle;
-  return 0;
 }
 
 // "push A or Z" on the game-over screen in the greys 10, 20, ..., 250, 250,

@@ -91,6 +91,13 @@ int brightest(int x1, int y1, int x2, int y2, int shift) {
   return best;
 }
 
+int pulseLevel(int n) {
+  const int inCycle = (n - 1) % 52;
+  if (inCycle < 25) return inCycle + 1;
+  if (inCycle < 51) return 50 - inCycle;
+  return 0;
+}
+
 std::vector<int> playingVolumes(int sound) {
   std::vector<int> volumes;
   for (const lib::testing::BufferState& b : lib::testing::soundState(sound).buffers) {

@@ -53,6 +53,11 @@ bool anyPixel(int x1, int y1, int x2, int y2, std::uint32_t colour);
 // The largest value of one channel (16 red, 8 green, 0 blue) in the area.
 int brightest(int x1, int y1, int x2, int y2, int shift);
 
+// The level of the game-over or the clear screen's pulse in that screen's
+// n-th frame (from 1) since program start: 1, 2, ..., 25, 25, 24, ..., 1, 0,
+// 0, 1, ...
+int pulseLevel(int n);
+
 // The volumes of a sound's playing buffers, in buffer order.
 std::vector<int> playingVolumes(int sound);
 
