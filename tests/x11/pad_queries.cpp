@@ -131,59 +131,9 @@ bool preeditShows() {
   return false;
 }
 
-int underInputMethod(Display* keyboard, Window window) {
-  check(!SDL_IsTextInputActive(), "text input off after start-up");
-  check(focusMoves(keyboard, window, true), "the window takes the focus");
-  for (const PadKey& k : kPadKeys) {
-    char what[120];
-    sendKey(keyboard, window, k.key, true);
-    std::snprintf(what, sizeof what, "%s pressed: the pad has it", XKeysymToString(k.key));
-    check(padShows(k.bit, k.bit), what);
-    sendKey(keyboard, window, k.key, false);
-    std::snprintf(what, sizeof what, "%s released: the pad has it up", XKeysymToString(k.key));
-    check(padShows(k.bit, 0), what);
-  }
-  // The checks above prove something only if the input method would have
-  // taken those keys.
-  SDL_StartTextInput();
-  sendKey(keyboard, window, XK_z, true);
-  sendKey(keyboard, window, XK_z, false);
-  check(preeditShows(), "the input method composes: with text input on, Z goes into its pre-edit text");
-  SDL_StopTextInput();
-  std::printf("%d failed\n", failures);
-  return failures == 0 ? 0 : 1;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  const bool inputMethod = argc > 1 && std::strcmp(argv[1], "--input-method") == 0;
-  const char* title = "BEXO pad queries";
-  lib::setWindowTitle(title);
-  lib::setScreenMode(640, 480, 32, 60);
-  if (lib::init() != 0) {
-    std::printf("FAIL: no window\n");
-    return 1;
-  }
-  lib::setLogOutput(0);
-  Display* keyboard = XOpenDisplay(nullptr);
-  Window window = 0;
-  for (int i = 0; i < 200 && keyboard && !window; ++i) {
-    window = findWindow(keyboard, title);
-    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!window) {
-    std::printf("FAIL: the window is not on the screen\n");
-    return 1;
-  }
+// The queries of one frame, and the focus going and coming back.
+void queriesOfAFrame(Display* keyboard, Window window, Display* own) {
   const int z = lib::kPadButton1;
-  Display* own = libraryDisplay();
-  if (!own) {
-    std::printf("FAIL: the library's window is not on X\n");
-    return 1;
-  }
-  if (inputMethod) return underInputMethod(keyboard, window);
-
   check(!SDL_IsTextInputActive(), "text input off after start-up");
   check(focusMoves(keyboard, window, true), "the window takes the focus");
   check(focusMoves(keyboard, DefaultRootWindow(keyboard), false), "the window loses the focus");
@@ -248,7 +198,62 @@ int main(int argc, char** argv) {
     std::snprintf(what, sizeof what, "Z released, then a round trip through %s: the next query has it up", trip.through);
     check((lib::padState(lib::kPadFirstWithKeyboard) & z) == 0, what);
   }
+}
 
+// Under an input method that composes with the pad's letters: every pad key
+// reaches the pad, and the input method is seen to compose.
+void underInputMethod(Display* keyboard, Window window) {
+  check(!SDL_IsTextInputActive(), "text input off after start-up");
+  check(focusMoves(keyboard, window, true), "the window takes the focus");
+  for (const PadKey& k : kPadKeys) {
+    char what[120];
+    sendKey(keyboard, window, k.key, true);
+    std::snprintf(what, sizeof what, "%s pressed: the pad has it", XKeysymToString(k.key));
+    check(padShows(k.bit, k.bit), what);
+    sendKey(keyboard, window, k.key, false);
+    std::snprintf(what, sizeof what, "%s released: the pad has it up", XKeysymToString(k.key));
+    check(padShows(k.bit, 0), what);
+  }
+  // The checks above prove something only if the input method would have
+  // taken those keys.
+  SDL_StartTextInput();
+  sendKey(keyboard, window, XK_z, true);
+  sendKey(keyboard, window, XK_z, false);
+  check(preeditShows(), "the input method composes: with text input on, Z goes into its pre-edit text");
+  SDL_StopTextInput();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool inputMethod = argc > 1 && std::strcmp(argv[1], "--input-method") == 0;
+  const char* title = "BEXO pad queries";
+  lib::setWindowTitle(title);
+  lib::setScreenMode(640, 480, 32, 60);
+  if (lib::init() != 0) {
+    std::printf("FAIL: no window\n");
+    return 1;
+  }
+  lib::setLogOutput(0);
+  Display* keyboard = XOpenDisplay(nullptr);
+  Window window = 0;
+  for (int i = 0; i < 200 && keyboard && !window; ++i) {
+    window = findWindow(keyboard, title);
+    if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!window) {
+    std::printf("FAIL: the window is not on the screen\n");
+    return 1;
+  }
+  Display* own = libraryDisplay();
+  if (!own) {
+    std::printf("FAIL: the library's window is not on X\n");
+    return 1;
+  }
+  if (inputMethod)
+    underInputMethod(keyboard, window);
+  else
+    queriesOfAFrame(keyboard, window, own);
   XCloseDisplay(keyboard);
   std::printf("%d failed\n", failures);
   return failures == 0 ? 0 : 1;
