@@ -59,7 +59,8 @@ struct System {
   // X's connection when the window is on X11 (else null).
   Display* xDisplay = nullptr;
 #endif
-  // A flip or a window call of the test seam since the last pump of events.
+  // A flip or a window call of the test seam since the last pump of events:
+  // the next query pumps whatever X looks like.
   bool windowTouched = true;
   bool clockSet = false;
   std::uint32_t clock = 0;
