@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <SDL2/SDL_ttf.h>
-#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +55,12 @@ struct System {
   bool escapeScripted = false;
   SDL_GameController* controller = nullptr;
   bool controllersOn = false;     // the game-controller subsystem is running
-  // X's connection when the window is on X11 (else -1), and whether anything
-  // since the last pump of events may have read from it.
-  int xFd = -1;
+#ifdef SDL_VIDEO_DRIVER_X11
+  // X's connection when the window is on X11 (else null).
+  Display* xDisplay = nullptr;
+#endif
+  // A flip or a window call of the test seam since the last pump of events:
+  // the next query pumps whatever X looks like.
   bool windowTouched = true;
   bool clockSet = false;
   std::uint32_t clock = 0;
@@ -91,16 +93,19 @@ SDL_GameController* firstController() {
   return s.controller;
 }
 
-// True when X certainly has nothing new for the window. Drawing in software,
-// nothing but a pump of events reads X's connection, except the flip and the
-// test seam's window calls, which say so (windowSystemUsed): from one pump to
-// such a call, X's news can only be waiting on the connection itself.
+// True when X certainly has nothing new for the window. What X sends lands
+// first on the connection, then in XCB's queue when anything (Xlib's round
+// trips, or a library that talks to XCB itself) reads the connection, and
+// Xlib's round trips move it on into Xlib's queue before they return; a poll
+// of the connection sees none of what was read. Asking Xlib for its events
+// once it has read what is waiting looks in all three places, with one read
+// of the connection that finds nothing when X is quiet. Drawing in software
+// only: the accelerated renderers' own traffic with X is theirs to read.
 bool xQuiet() {
 #ifdef SDL_VIDEO_DRIVER_X11
   const System& s = sys();
-  if (s.xFd < 0 || s.windowTouched || !library().software) return false;
-  pollfd connection{s.xFd, POLLIN, 0};
-  return poll(&connection, 1, 0) == 0;
+  if (!s.xDisplay || s.windowTouched || !library().software) return false;
+  return XEventsQueued(s.xDisplay, QueuedAfterReading) == 0;
 #else
   return false;
 #endif
@@ -131,13 +136,13 @@ void refreshAllControllers() {
 // Finds X's connection behind the window, when there is one.
 void findWindowSystem(SDL_Window* window) {
   System& s = sys();
-  s.xFd = -1;
   s.windowTouched = true;
 #ifdef SDL_VIDEO_DRIVER_X11
+  s.xDisplay = nullptr;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
-    s.xFd = ConnectionNumber(info.info.x11.display);
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    s.xDisplay = info.info.x11.display;
 #else
   (void)window;
 #endif
@@ -274,6 +279,12 @@ int init() {
                                 std::string("/usr/bin:") + (path ? path : "")))
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
+  // The game takes keys, never text. SDL starts its text input with the video,
+  // and while it is on, every key goes first to the input method (IBus finds
+  // its daemon by itself), which keeps those it composes with (kana typing
+  // keeps z, x, c, s) from the keyboard state. Off, it stays off: SDL turns it
+  // back on at a change of focus only while it is on.
+  SDL_StopTextInput();
   if (!displayChosen()) {
     SDL_SetError("start BEXO from a desktop session (%s); SDL fell back to its '%s' driver",
                  desktopVariables(getenv("DISPLAY"), getenv("WAYLAND_DISPLAY")).c_str(), SDL_GetCurrentVideoDriver());

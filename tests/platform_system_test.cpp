@@ -219,6 +219,13 @@ TEST(StartUp, TheSessionBusIsGivenUpOnlyWhenNoWayToItIsLeft) {
   std::filesystem::current_path(before);
 }
 
+TEST(StartUp, KeysReachTheGameAsKeysNeverAsText) {
+  // While SDL's text input is on, an input method gets every key first and
+  // keeps those it composes with from the keyboard state.
+  ASSERT_EQ(headless::start(), 0);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 TEST(Clock, CountsIn31BitsAndSleepsMoveTheSetClock) {
   lib::testing::takeSleeps();
   lib::testing::setClock(INT_MAX - 2);

@@ -2,7 +2,8 @@
 # The built game as a player runs it: in a real X server (Xvfb), with real key
 # events (xdotool), checked by the pixels of its window and its exit status.
 # Usage (ctest passes both): e2e_x11.sh BEXO_BINARY SOURCE_DIR
-# BEXO_X11_TOOLS names the folder of close_window and window_pixels.
+# BEXO_X11_TOOLS names the folder of close_window, window_pixels and
+# pad_queries.
 # Everything it makes goes into a folder of its own beside the binary
 # (build/test/e2e/run.*): removed when every check passes, kept after a failure
 # with the game's and the X server's logs and a picture (PPM) of the window at
@@ -10,8 +11,8 @@
 set -u
 bexo="$(realpath "$1")"
 src="$(realpath "$2")"
-tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
-for cmd in Xvfb xdotool; do
+tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window, window_pixels and pad_queries}"
+for cmd in Xvfb xdotool dbus-daemon ibus-daemon ibus gsettings; do
   command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
 done
 
@@ -24,6 +25,7 @@ window=""
 failures=0
 cleanup() {
   [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  stop_input_method
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
   if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "logs and pictures kept in $work"; fi
@@ -36,6 +38,7 @@ trap cleanup EXIT
 # moment failed in XOpenDisplay ("x11 not available"). -noreset keeps it as it
 # is for the whole run. X's autorepeat waits a minute (see the Z held case).
 . "$src/scripts/xvfb-env"
+. "$src/tests/scripts/input-method-env"
 start_xvfb "$work" -screen 0 800x600x24 -noreset -ardelay 60000 || { failures=1; exit 1; }
 # Ready when a client gets through.
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
@@ -215,6 +218,24 @@ expect_exit "no set/ folder"
 looked_in="$(cd "$work/empty" && pwd -P)/set"
 grep -q -x -F "bexo: the game's pictures, sounds and stages were not found in $looked_in: no such folder" \
   "$work/game.log" || { fail "no set/ folder: no line naming $looked_in"; cat "$work/game.log"; }
+
+echo "== under an input method that composes with the pad's letters (IBus, Anthy typing hiragana):"
+echo "   every pad key reaches the pad; Z starts play; Escape ends the game with 0"
+# (Last: the input method's settings go into this run's environment.)
+if start_input_method "$work/input-method"; then
+  "$tools/pad_queries" --input-method >"$work/pad_queries.log" 2>&1 ||
+    { fail "under the input method, the pad's keys:"; cat "$work/pad_queries.log"; }
+  if start_game "$game_folder" && title_start_selected; then
+    xdotool windowfocus "$window"  # as a window manager gives a new window the focus
+    hold z
+    play_shown
+    hold Escape
+  fi
+  expect_exit "under the input method"
+else
+  fail "the input method did not start"
+fi
+stop_input_method
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
