@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/library.h"
@@ -67,26 +68,55 @@ const char* glRendererName(SDL_Renderer* r) {
   return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-// An accelerated renderer, unless the machine would run it on the CPU;
+constexpr Uint32 kRendererFlags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+
+// The names of SDL's renderers, for the start-up log.
+std::string rendererNames() {
+  std::string names;
+  SDL_RendererInfo info;
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i)
+    if (SDL_GetRenderDriverInfo(i, &info) == 0) names += (names.empty() ? "" : ", ") + std::string(info.name);
+  return names;
+}
+
+// The renderer that SDL_RENDER_DRIVER names, made as that very one: SDL left
+// to itself takes any other in silence when the name is none of its own or
+// that renderer fails. Nullptr, said in the start-up log, when it cannot be had.
+SDL_Renderer* namedRenderer(SDL_Window* window, const char* name) {
+  SDL_RendererInfo info;
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+    if (SDL_GetRenderDriverInfo(i, &info) != 0 || SDL_strcasecmp(info.name, name) != 0) continue;
+    SDL_Renderer* r = SDL_CreateRenderer(window, i, kRendererFlags);
+    if (!r) logLine("SDL_RENDER_DRIVER=%s: that renderer cannot be made (%s); the game chooses", name, SDL_GetError());
+    return r;
+  }
+  logLine("SDL_RENDER_DRIVER=%s names no renderer of SDL's (%s); the game chooses", name, rendererNames().c_str());
+  return nullptr;
+}
+
+// Any renderer that SDL has for the window that draws through a GPU (or what
+// stands for one), or nullptr with SDL's reason.
+SDL_Renderer* acceleratedRenderer(SDL_Window* window) {
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | kRendererFlags);
+}
+
+// The renderer named by SDL_RENDER_DRIVER; without one (or when it cannot be
+// had), an accelerated renderer unless the machine would run it on the CPU;
 // nullptr for drawing in software. Says why in the start-up log.
 SDL_Renderer* chooseRenderer(SDL_Window* window) {
-  const Uint32 flags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (asked && *asked) {
-    // The user's own choice stands.
     if (SDL_strcasecmp(asked, "software") == 0) {
       logLine("renderer software (asked for by SDL_RENDER_DRIVER)");
       return nullptr;
     }
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags);
-    if (!r) logLine("renderer software (SDL_RENDER_DRIVER=%s: %s)", asked, SDL_GetError());
-    return r;
+    if (SDL_Renderer* r = namedRenderer(window, asked)) return r;
   }
   if (!gpuDevicePresent()) {
     logLine("renderer software (no GPU device: OpenGL would rasterise on the CPU)");
     return nullptr;
   }
-  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | flags);
+  SDL_Renderer* r = acceleratedRenderer(window);
   if (!r) {
     logLine("renderer software (no accelerated renderer: %s)", SDL_GetError());
     return nullptr;
