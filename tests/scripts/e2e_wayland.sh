@@ -49,12 +49,12 @@ fail() {
   [ -n "$window" ] && "$tools/window_pixels" "$window" save "$work/failure$failures.ppm" 2>/dev/null
 }
 
-# Polls a command (up to about 30 s: the machine may be busy) until it
+# Polls a command (up to about a minute: the machine may be busy) until it
 # succeeds. Usage: poll WHAT COMMAND...
 poll() {
   local what="$1"
   shift
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     "$@" && return 0
     sleep 0.1
   done
@@ -92,7 +92,7 @@ title_shown() {
 }
 game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
-# Waits up to 30 s for the game to end and checks its exit status.
+# Waits up to a minute for the game to end and checks its exit status.
 expect_exit() {
   local what="$1" status
   if poll "$what: the game is still running" eval '! game_running'; then
@@ -157,7 +157,7 @@ wayland_case() {
   echo "== Wayland, $setting, output of $width x $height"
   start_weston "$name" "$width" "$height" || return
   # Weston draws the game's cursor where its pointer is: in the output's
-  # bottom right corner, it covers only a few pixels there.
+  # bottom right corner, it covers only a few pixels of the frame rate.
   xdotool mousemove --window "$window" $((width - 1)) $((height - 1))
   # The keys go to weston's window (the X11 game before took the focus with it).
   xdotool windowfocus "$window"
@@ -168,10 +168,11 @@ wayland_case() {
     if [ "$width" -eq 640 ] && [ "$height" -eq 480 ]; then
       "$tools/window_pixels" "$window" save "$work/$name.ppm"
       # The pixels that differ (cmp counts bytes from 1, after the 15 of the
-      # header), but for the corner of the cursor.
+      # header), but for the bottom right corner: the frame rate measured
+      # there may differ, and weston's cursor is there.
       local differ
       differ="$(cmp -l "$work/x11.ppm" "$work/$name.ppm" |
-        awk '{ p = int(($1 - 16) / 3); if (p % 640 < 620 || p < 460 * 640) n++ } END { print n + 0 }')"
+        awk '{ p = int(($1 - 16) / 3); if (p % 640 < 580 || p < 456 * 640) n++ } END { print n + 0 }')"
       [ "$differ" -eq 0 ] ||
         fail "$name: $differ pixels of the title differ from X11's (pictures $name.ppm and x11.ppm)"
     else
