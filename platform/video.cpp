@@ -237,18 +237,20 @@ bool ownFramebuffer(const char* driver) {
 // when there is no surface.
 SDL_Surface* softwareWindowSurface() {
   Library& lib = library();
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool own = ownFramebuffer(driver);
+  const char* current = SDL_GetCurrentVideoDriver();
+  const char* driver = current ? current : "video";
+  const bool own = ownFramebuffer(current);
   // SDL would otherwise show the window's surface through an OpenGL texture.
   if (own) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_NORMAL);
   SDL_ClearError();
   SDL_Surface* window = SDL_GetWindowSurface(lib.window);
-  const char* setting = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  const char* set = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  const char* setting = set ? set : "";
   if (!window) {
     // SDL says nothing when the driver has no framebuffer and the texture is turned off.
     if (!*SDL_GetError())
-      SDL_SetError("the %s driver has no window framebuffer of its own%s%s", driver ? driver : "video",
-                   setting ? ", and SDL_FRAMEBUFFER_ACCELERATION=" : "", setting ? setting : "");
+      SDL_SetError("the %s driver has no window framebuffer of its own%s%s", driver,
+                   set ? ", and SDL_FRAMEBUFFER_ACCELERATION=" : "", setting);
     return nullptr;
   }
   SDL_RendererInfo info;
