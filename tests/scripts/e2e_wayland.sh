@@ -7,7 +7,9 @@
 # does on X11 (the same pixels, read through weston's X window), scale it to
 # an output of another size with bars around it, start without complaints of
 # the keyboard library, and end with exit status 0 when the player chooses
-# "exit" (Down, then Z, typed into weston's window).
+# "exit" (Down, then Z, typed into weston's window). Where SDL may not show
+# the picture through a texture, the game starts all the same, drawing
+# through a renderer.
 # Usage (ctest passes both): e2e_wayland.sh BEXO_BINARY SOURCE_DIR
 # BEXO_X11_TOOLS names the folder of close_window and window_pixels.
 # Everything it makes goes into a folder of its own beside the binary
@@ -50,12 +52,13 @@ fail() {
 }
 
 # Polls a command (up to about a minute: the machine may be busy) until it
-# succeeds. Usage: poll WHAT COMMAND...
+# succeeds, or until the game started has ended. Usage: poll WHAT COMMAND...
 poll() {
   local what="$1"
   shift
   for _ in $(seq 600); do
     "$@" && return 0
+    [ -n "$game_pid" ] && ! game_running && break
     sleep 0.1
   done
   fail "$what"
@@ -148,10 +151,12 @@ stop_weston() {
   weston_pid=""
 }
 
-# One game on Wayland. Usage: wayland_case NAME WIDTH HEIGHT [VARIABLE=VALUE ...]
+# One game on Wayland, whose start-up log must have a line that matches
+# LINE (grep -E). Drawn in software at the picture's size, it must show X11's
+# pixels. Usage: wayland_case NAME WIDTH HEIGHT LINE [VARIABLE=VALUE ...]
 wayland_case() {
-  local name="$1" width="$2" height="$3"
-  shift 3
+  local name="$1" width="$2" height="$3" line="$4"
+  shift 4
   local setting="the game's own choice of renderer"
   [ $# -gt 0 ] && setting="$*"
   echo "== Wayland, $setting, output of $width x $height"
@@ -166,15 +171,7 @@ wayland_case() {
   game_pid=$!
   if poll "$name: no title in weston's window" title_shown; then
     if [ "$width" -eq 640 ] && [ "$height" -eq 480 ]; then
-      "$tools/window_pixels" "$window" save "$work/$name.ppm"
-      # The pixels that differ (cmp counts bytes from 1, after the 15 of the
-      # header), but for the bottom right corner: the frame rate measured
-      # there may differ, and weston's cursor is there.
-      local differ
-      differ="$(cmp -l "$work/x11.ppm" "$work/$name.ppm" |
-        awk '{ p = int(($1 - 16) / 3); if (p % 640 < 580 || p < 456 * 640) n++ } END { print n + 0 }')"
-      [ "$differ" -eq 0 ] ||
-        fail "$name: $differ pixels of the title differ from X11's (pictures $name.ppm and x11.ppm)"
+      grep -q "^bexo: picture shown through a texture" "$work/$name.log" && same_as_x11 "$name"
     else
       # The bars left and right of the picture scaled to the output's height
       # (above the cursor).
@@ -191,14 +188,31 @@ wayland_case() {
   fi
   expect_exit "$name"
   grep -q "xkbcommon: ERROR" "$work/$name.log" && fail "$name: the keyboard library complained"
-  grep -q "^bexo: picture shown through a texture" "$work/$name.log" ||
-    fail "$name: no line of the start-up log says how the picture is shown"
+  grep -q -E "$line" "$work/$name.log" || fail "$name: no line of the start-up log says: $line"
   stop_weston
 }
 
-wayland_case wayland 640 480
-wayland_case wayland-software 640 480 SDL_RENDER_DRIVER=software
-wayland_case wayland-scaled 1024 600
+# Checks that weston's window shows the picture of the X11 game, pixel for
+# pixel. Usage: same_as_x11 NAME
+same_as_x11() {
+  "$tools/window_pixels" "$window" save "$work/$1.ppm"
+  # The pixels that differ (cmp counts bytes from 1, after the 15 of the
+  # header), but for the bottom right corner: the frame rate measured there
+  # may differ, and weston's cursor is there.
+  local differ
+  differ="$(cmp -l "$work/x11.ppm" "$work/$1.ppm" |
+    awk '{ p = int(($1 - 16) / 3); if (p % 640 < 580 || p < 456 * 640) n++ } END { print n + 0 }')"
+  [ "$differ" -eq 0 ] || fail "$1: $differ pixels of the title differ from X11's (pictures $1.ppm and x11.ppm)"
+}
+
+texture="^bexo: picture shown through a texture of SDL's .*: the wayland driver has no window framebuffer of its own$"
+wayland_case wayland 640 480 "$texture"
+wayland_case wayland-software 640 480 "$texture" SDL_RENDER_DRIVER=software
+wayland_case wayland-scaled 1024 600 "$texture"
+# Where SDL may not show the window's surface through a texture, the game
+# draws through a renderer.
+wayland_case wayland-no-texture 640 480 "^bexo: software drawing cannot be shown \(the wayland driver has no window \
+framebuffer of its own, and SDL_FRAMEBUFFER_ACCELERATION=0\): drawing through a renderer instead$" SDL_FRAMEBUFFER_ACCELERATION=0
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
