@@ -58,7 +58,10 @@ poll() {
   shift
   for _ in $(seq 600); do
     "$@" && return 0
-    [ -n "$game_pid" ] && ! game_running && break
+    if [ -n "$game_pid" ] && ! game_running; then
+      "$@" && return 0  # what the game's end brought about
+      break
+    fi
     sleep 0.1
   done
   fail "$what"
