@@ -24,6 +24,11 @@ void windowSystemUsed();
 // a variable that is not set.
 bool busLaunchHopeless(const char* address, const char* runtimeDir, const std::string& searchPath);
 
+// True when SDL_Init is about to open the X11 video driver: `videoDriver`
+// (SDL_VIDEODRIVER, null when not set) names it first, or names none while
+// `display` (DISPLAY) names an X display, which SDL tries before Wayland.
+bool x11Ahead(const char* videoDriver, const char* display);
+
 // The number of live sound handles (part of lib::testing::handleCount()).
 int soundHandleCount();
 

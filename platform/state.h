@@ -37,7 +37,9 @@ struct DrawState {
 // window's own while the window is at the picture's size (nothing to copy at
 // the flip), else `backSurface`; `renderer` is then SDL's software renderer
 // for that surface, used for what SDL only offers through a renderer (boxes,
-// the clear, text and read-back).
+// the clear, text and read-back). The window's surface is the video driver's
+// framebuffer where it has one (X11); elsewhere (Wayland) SDL keeps it in
+// memory and shows it through a texture of a renderer of its own.
 struct Library {
   Settings settings;
   DrawState draw;

@@ -225,6 +225,15 @@ bool busLaunchHopeless(const char* address, const char* runtimeDir, const std::s
   return true;
 }
 
+bool x11Ahead(const char* videoDriver, const char* display) {
+  if (videoDriver && *videoDriver) {
+    const char* end = std::strchr(videoDriver, ',');
+    const std::size_t length = end ? static_cast<std::size_t>(end - videoDriver) : std::strlen(videoDriver);
+    return length == 3 && SDL_strncasecmp(videoDriver, "x11", 3) == 0;
+  }
+  return display && *display;
+}
+
 }  // namespace lib::detail
 
 namespace lib {
@@ -266,10 +275,12 @@ int init() {
   // The title also names the window's class (what window managers group by).
   SDL_SetHint(SDL_HINT_APP_NAME, set.title.c_str());
   setenv("SDL_VIDEO_X11_WMCLASS", set.title.c_str(), 0);
-  // Xlib's input method reads the whole table of compose sequences when the
-  // window opens (a large share of the start-up, and half a megabyte kept);
-  // the game takes no text, only keys, so the table is an empty one.
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
+  // Xlib's input method reads the whole table of compose sequences when SDL
+  // opens it, in SDL_Init (a large share of the start-up, and half a megabyte
+  // kept); the game takes no text, only keys, so the table is an empty one,
+  // unless the player names one. Only for X11: Wayland's keyboard library
+  // reads the same variable and complains of an empty file.
+  if (detail::x11Ahead(getenv("SDL_VIDEODRIVER"), getenv("DISPLAY"))) setenv("XCOMPOSEFILE", "/dev/null", 0);
   // SDL asks D-Bus for the session bus (for the screen saver and input
   // methods). Where there is none to find, D-Bus forks to run dbus-launch
   // (from its own folder, then the PATH), which is not there either; an

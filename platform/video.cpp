@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/library.h"
@@ -67,26 +68,55 @@ const char* glRendererName(SDL_Renderer* r) {
   return name ? reinterpret_cast<const char*>(name) : "";
 }
 
-// An accelerated renderer, unless the machine would run it on the CPU;
+constexpr Uint32 kRendererFlags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
+
+// The names of SDL's renderers, for the start-up log.
+std::string rendererNames() {
+  std::string names;
+  SDL_RendererInfo info;
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i)
+    if (SDL_GetRenderDriverInfo(i, &info) == 0) names += (names.empty() ? "" : ", ") + std::string(info.name);
+  return names;
+}
+
+// The renderer that SDL_RENDER_DRIVER names, made as that very one: SDL left
+// to itself takes any other in silence when the name is none of its own or
+// that renderer fails. Nullptr, said in the start-up log, when it cannot be had.
+SDL_Renderer* namedRenderer(SDL_Window* window, const char* name) {
+  SDL_RendererInfo info;
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+    if (SDL_GetRenderDriverInfo(i, &info) != 0 || SDL_strcasecmp(info.name, name) != 0) continue;
+    SDL_Renderer* r = SDL_CreateRenderer(window, i, kRendererFlags);
+    if (!r) logLine("SDL_RENDER_DRIVER=%s: that renderer cannot be made (%s); the game chooses", name, SDL_GetError());
+    return r;
+  }
+  logLine("SDL_RENDER_DRIVER=%s names no renderer of SDL's (%s); the game chooses", name, rendererNames().c_str());
+  return nullptr;
+}
+
+// Any renderer that SDL has for the window that draws through a GPU (or what
+// stands for one), or nullptr with SDL's reason.
+SDL_Renderer* acceleratedRenderer(SDL_Window* window) {
+  return SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | kRendererFlags);
+}
+
+// The renderer named by SDL_RENDER_DRIVER; without one (or when it cannot be
+// had), an accelerated renderer unless the machine would run it on the CPU;
 // nullptr for drawing in software. Says why in the start-up log.
 SDL_Renderer* chooseRenderer(SDL_Window* window) {
-  const Uint32 flags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
   const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (asked && *asked) {
-    // The user's own choice stands.
     if (SDL_strcasecmp(asked, "software") == 0) {
       logLine("renderer software (asked for by SDL_RENDER_DRIVER)");
       return nullptr;
     }
-    SDL_Renderer* r = SDL_CreateRenderer(window, -1, flags);
-    if (!r) logLine("renderer software (SDL_RENDER_DRIVER=%s: %s)", asked, SDL_GetError());
-    return r;
+    if (SDL_Renderer* r = namedRenderer(window, asked)) return r;
   }
   if (!gpuDevicePresent()) {
     logLine("renderer software (no GPU device: OpenGL would rasterise on the CPU)");
     return nullptr;
   }
-  SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | flags);
+  SDL_Renderer* r = acceleratedRenderer(window);
   if (!r) {
     logLine("renderer software (no accelerated renderer: %s)", SDL_GetError());
     return nullptr;
@@ -189,6 +219,62 @@ void flipSoftware() {
   SDL_UpdateWindowSurface(lib.window);
 }
 
+// True when SDL's video driver has a window framebuffer of its own (X11's
+// image of the window, the dummy and offscreen drivers' memory). Elsewhere
+// (Wayland, KMSDRM) SDL shows a window's surface only through a texture of a
+// renderer.
+bool ownFramebuffer(const char* driver) {
+  for (const char* name : {"x11", "dummy", "offscreen"})
+    if (driver && std::strcmp(driver, name) == 0) return true;
+  return false;
+}
+
+// The window's surface for drawing in software. Where the driver has a
+// framebuffer, the surface is that, shown as it is; elsewhere SDL backs it
+// with a streaming texture of an accelerated renderer of its own, which each
+// update of the surface fills and presents: the drawing is the same, only
+// what carries it to the screen differs. Null, with the reason as SDL's error,
+// when there is no surface.
+SDL_Surface* softwareWindowSurface() {
+  Library& lib = library();
+  const char* current = SDL_GetCurrentVideoDriver();
+  const char* driver = current ? current : "video";
+  const bool own = ownFramebuffer(current);
+  // SDL would otherwise show the window's surface through an OpenGL texture.
+  if (own) SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_NORMAL);
+  SDL_ClearError();
+  SDL_Surface* window = SDL_GetWindowSurface(lib.window);
+  const char* set = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  const char* setting = set ? set : "";
+  if (!window) {
+    // SDL says nothing when the driver has no framebuffer and the texture is turned off.
+    if (!*SDL_GetError())
+      SDL_SetError("the %s driver has no window framebuffer of its own%s%s", driver,
+                   set ? ", and SDL_FRAMEBUFFER_ACCELERATION=" : "", setting);
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_Renderer* shower = SDL_GetRenderer(lib.window); shower && SDL_GetRendererInfo(shower, &info) == 0) {
+    const char* gl = glRendererName(shower);
+    logLine("picture shown through a texture of SDL's %s renderer%s%s: %s%s%s", info.name, *gl ? ", " : "", gl,
+            own ? "SDL_FRAMEBUFFER_ACCELERATION=" : "the ", own ? setting : driver,
+            own ? " asks for it" : " driver has no window framebuffer of its own");
+  }
+  return window;
+}
+
+// Draws in software from now on, into `window` (the window's surface) or a
+// picture of its own. False when that cannot be made.
+bool drawInSoftware(SDL_Surface* window) {
+  Library& lib = library();
+  lib.software = true;
+  SDL_Surface* picture = fitsWindow(window) ? window : backSurface();
+  if (!picture) return false;
+  lib.dirtyAll = true;  // a new picture holds whatever it holds
+  drawInto(picture);
+  return lib.renderer != nullptr;
+}
+
 void flipAccelerated() {
   Library& lib = library();
   SDL_Renderer* r = lib.renderer;
@@ -257,27 +343,26 @@ bool isSoftwareRasterizer(const char* glRenderer) {
 bool openDrawing() {
   Library& lib = library();
   SDL_Renderer* accelerated = chooseRenderer(lib.window);
-  if (accelerated) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(accelerated, &info) == 0) logLine("renderer %s %s", info.name, glRendererName(accelerated));
-    lib.software = false;
-    lib.renderer = accelerated;
-    lib.backBuffer = SDL_CreateTexture(accelerated, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                       lib.settings.width, lib.settings.height);
-    if (!lib.backBuffer || SDL_SetRenderTarget(accelerated, lib.backBuffer) != 0) return false;
-    SDL_SetTextureScaleMode(lib.backBuffer, SDL_ScaleModeNearest);
-    return true;
+  if (!accelerated) {
+    if (SDL_Surface* window = softwareWindowSurface()) return drawInSoftware(window);
+    // Nothing shows a picture drawn in software: it is drawn through a renderer after all.
+    const std::string why = SDL_GetError();
+    accelerated = acceleratedRenderer(lib.window);
+    if (!accelerated) {
+      SDL_SetError("%s; and no accelerated renderer: %s", why.c_str(), SDL_GetError());
+      return false;
+    }
+    logLine("software drawing cannot be shown (%s): drawing through a renderer instead", why.c_str());
   }
-  lib.software = true;
-  // SDL would otherwise show the window's surface through an OpenGL texture.
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_NORMAL);
-  SDL_Surface* window = SDL_GetWindowSurface(lib.window);
-  if (!window) return false;
-  SDL_Surface* picture = fitsWindow(window) ? window : backSurface();
-  if (!picture) return false;
-  lib.dirtyAll = true;  // a new picture holds whatever it holds
-  drawInto(picture);
-  return lib.renderer != nullptr;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(accelerated, &info) == 0) logLine("renderer %s %s", info.name, glRendererName(accelerated));
+  lib.software = false;
+  lib.renderer = accelerated;
+  lib.backBuffer = SDL_CreateTexture(accelerated, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     lib.settings.width, lib.settings.height);
+  if (!lib.backBuffer || SDL_SetRenderTarget(accelerated, lib.backBuffer) != 0) return false;
+  SDL_SetTextureScaleMode(lib.backBuffer, SDL_ScaleModeNearest);
+  return true;
 }
 
 void closeDrawing() {

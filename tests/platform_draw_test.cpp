@@ -597,6 +597,38 @@ TEST(RendererChoice, OpenGlThatRasterisesOnTheCpuIsToldFromAGpusOwn) {
     EXPECT_EQ(lib::detail::isSoftwareRasterizer(c.glRenderer), c.onTheCpu) << (c.glRenderer ? c.glRenderer : "null");
 }
 
+TEST(RendererChoiceDeathTest, ARendererNamedByTheUserIsThatOneOrTheGamesOwnChoice) {
+  // On the dummy display no renderer of SDL's but its software one can be
+  // made: a name that SDL does not know, or a renderer that cannot be made
+  // there, is said in the start-up log, and the game makes its own choice
+  // (drawing in software), never leaving SDL to take any renderer it likes.
+  std::string unmakable;  // one of SDL's renderers other than "software"
+  SDL_RendererInfo info;
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n && unmakable.empty(); ++i)
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string(info.name) != "software") unmakable = info.name;
+  struct Case {
+    std::string name;
+    std::string log;
+  };
+  std::vector<Case> cases = {
+      {"nosuch", "bexo: SDL_RENDER_DRIVER=nosuch names no renderer of SDL's \\([^)]*software[^)]*\\); the game chooses"},
+      {"SoftWare", "bexo: renderer software \\(asked for by SDL_RENDER_DRIVER\\)"},
+  };
+  if (!unmakable.empty())
+    cases.push_back({unmakable, "bexo: SDL_RENDER_DRIVER=" + unmakable + ": that renderer cannot be made \\(.+\\); the game chooses"});
+  for (const Case& c : cases)
+    EXPECT_EXIT(
+        {
+          setenv("SDL_VIDEODRIVER", "dummy", 1);
+          setenv("SDL_RENDER_DRIVER", c.name.c_str(), 1);
+          const bool started = lib::init() == 0;
+          lib::drawBox(3, 4, 5, 6, lib::colour(10, 20, 30), 1);
+          _exit(started && lib::detail::library().software && lib::testing::pixel(4, 5) == 0xff0a141eu ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), c.log)
+        << c.name;
+}
+
 TEST_F(Draw, BadImageHandlesDrawNothing) {
   for (int handle : {-1, -2, 1000000, -2147483647 - 1}) {
     lib::drawImage(0, 0, handle, 1);

@@ -226,6 +226,58 @@ TEST(StartUp, KeysReachTheGameAsKeysNeverAsText) {
   EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+TEST(StartUp, AnEmptyTableOfComposeSequencesIsForX11Only) {
+  // Where SDL is to open X11 (named first in SDL_VIDEODRIVER, or an X display
+  // with no driver named); never for Wayland, whose keyboard library reads the
+  // same variable.
+  struct Case {
+    const char* videoDriver;
+    const char* display;
+    bool x11;
+  };
+  const Case cases[] = {
+      {"x11", nullptr, true},           {"X11", ":0", true},          {"x11,wayland", nullptr, true},
+      {nullptr, ":0", true},            {"", ":1", true},             {"wayland", ":0", false},
+      {"wayland,x11", ":0", false},     {"dummy", nullptr, false},    {"x1", ":0", false},
+      {"x11vnc", ":0", false},          {nullptr, nullptr, false},    {nullptr, "", false},
+      {"KMSDRM", nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(lib::detail::x11Ahead(c.videoDriver, c.display), c.x11)
+        << (c.videoDriver ? c.videoDriver : "no driver named") << ", display " << (c.display ? c.display : "none");
+}
+
+TEST(InitDeathTest, TheComposeTableThePlayerNamesStands) {
+  // The X11 driver asked for and no X server there: init fails after setting
+  // the environment for it.
+  struct Case {
+    const char* videoDriver;
+    const char* before;  // XCOMPOSEFILE before init; null: not set
+    const char* after;
+  };
+  const Case cases[] = {
+      {"x11", nullptr, "/dev/null"},
+      {"x11", "/home/player/.XCompose", "/home/player/.XCompose"},
+      {"dummy", nullptr, nullptr},
+  };
+  for (const Case& c : cases)
+    EXPECT_EXIT(
+        {
+          setenv("SDL_VIDEODRIVER", c.videoDriver, 1);
+          setenv("DISPLAY", ":99999", 1);  // no such server
+          if (c.before)
+            setenv("XCOMPOSEFILE", c.before, 1);
+          else
+            unsetenv("XCOMPOSEFILE");
+          lib::setLogOutput(0);
+          lib::init();
+          const char* now = getenv("XCOMPOSEFILE");
+          _exit((now && c.after && std::string(now) == c.after) || (!now && !c.after) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.videoDriver << ", " << (c.before ? c.before : "not set");
+}
+
 TEST(Clock, CountsIn31BitsAndSleepsMoveTheSetClock) {
   lib::testing::takeSleeps();
   lib::testing::setClock(INT_MAX - 2);

@@ -1,0 +1,224 @@
+#!/bin/bash
+# The built game under a real Wayland compositor: weston with its CPU
+# renderer (pixman), showing its output in a window of a private X server
+# (Xvfb), kiosk shell (the game's window fills the output), no GPU. The game
+# runs on SDL's Wayland driver, in its own choice of renderer and with
+# SDL_RENDER_DRIVER=software; each time it must show the title exactly as it
+# does on X11 (the same pixels, read through weston's X window), scale it to
+# an output of another size with bars around it, start without complaints of
+# the keyboard library, and end with exit status 0 when the player chooses
+# "exit" (Down, then Z, typed into weston's window). Where SDL may not show
+# the picture through a texture, the game starts all the same, drawing
+# through a renderer.
+# Usage (ctest passes both): e2e_wayland.sh BEXO_BINARY SOURCE_DIR
+# BEXO_X11_TOOLS names the folder of close_window and window_pixels.
+# Everything it makes goes into a folder of its own beside the binary
+# (build/test/e2e/wayland.*): removed when every check passes, kept after a
+# failure with the logs of the game, weston and the X server, and pictures
+# (PPM) of the window at each failed check.
+set -u
+bexo="$(realpath "$1")"
+src="$(realpath "$2")"
+tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
+for cmd in Xvfb weston xdotool; do
+  command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
+done
+
+mkdir -p "$(dirname "$bexo")/e2e"
+work="$(mktemp -d "$(dirname "$bexo")/e2e/wayland.XXXXXX")"
+# The compositor's socket lives in its runtime folder, whose path must stay
+# short (a socket's path has room for about a hundred bytes); mktemp makes it
+# private, as Wayland wants.
+runtime="$(mktemp -d /tmp/bexo-wayland.XXXXXX)"
+xvfb_pid=""
+weston_pid=""
+game_pid=""
+window=""
+failures=0
+cleanup() {
+  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$runtime"
+  if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "logs and pictures kept in $work"; fi
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+  [ -n "$window" ] && "$tools/window_pixels" "$window" save "$work/failure$failures.ppm" 2>/dev/null
+}
+
+# Polls a command (up to about a minute: the machine may be busy) until it
+# succeeds, or until the game started has ended. Usage: poll WHAT COMMAND...
+poll() {
+  local what="$1"
+  shift
+  for _ in $(seq 600); do
+    "$@" && return 0
+    if [ -n "$game_pid" ] && ! game_running; then
+      "$@" && return 0  # what the game's end brought about
+      break
+    fi
+    sleep 0.1
+  done
+  fail "$what"
+  return 1
+}
+
+. "$src/scripts/xvfb-env"
+start_xvfb "$work" -screen 0 1280x1024x24 -noreset || { failures=1; exit 1; }
+poll "Xvfb does not answer on $DISPLAY" xdotool getdisplaygeometry >/dev/null 2>&1 ||
+  { cat "$work/xvfb.log"; exit 1; }
+
+export XDG_RUNTIME_DIR="$runtime" SDL_AUDIODRIVER=dummy
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION XCOMPOSEFILE
+
+game_folder="$work/game"
+mkdir -p "$game_folder"
+[ -d "$src/set" ] && cp -r "$src/set" "$game_folder/"
+
+# Pixels of the 640 x 480 picture (found in the window as the game scales it)
+# in X1 Y1 X2 Y2 within TOLERANCE of R G B. Usage: count X1 Y1 X2 Y2 R G B TOLERANCE
+count() { "$tools/window_pixels" "$window" count "$@" 2>/dev/null || echo 0; }
+at_least() {
+  local min="$1"
+  shift
+  [ "$(count "$@")" -ge "$min" ]
+}
+
+# The title, "start" at (100, 100) in blue (selected), "exit" at (100, 140)
+# in white; with `exit` as $1, the other way round.
+title_shown() {
+  local start="0 0 255" exit="255 255 255"
+  [ "${1:-}" = exit ] && { start="255 255 255"; exit="0 0 255"; }
+  at_least 20 100 100 150 120 $start 40 && at_least 20 100 140 150 160 $exit 40 && game_running
+}
+game_running() { kill -0 "$game_pid" 2>/dev/null; }
+
+# Waits up to a minute for the game to end and checks its exit status.
+expect_exit() {
+  local what="$1" status
+  if poll "$what: the game is still running" eval '! game_running'; then
+    wait "$game_pid"
+    status=$?
+    [ "$status" -eq 0 ] || { fail "$what: exit status $status"; cat "$work/$what.log"; }
+  else
+    kill -9 "$game_pid"
+    wait "$game_pid" 2>/dev/null
+  fi
+  game_pid=""
+  window=""
+}
+
+# Holds a key for a moment: a press and a release in the same millisecond can
+# fall between two frames of the game.
+hold() {
+  xdotool keydown "$1"
+  sleep 0.2
+  xdotool keyup "$1"
+}
+
+echo "== the title on X11 in software, the picture to compare with"
+(cd "$game_folder" && SDL_VIDEODRIVER=x11 SDL_RENDER_DRIVER=software exec "$bexo") >"$work/x11.log" 2>&1 &
+game_pid=$!
+find_game_window() { window="$(xdotool search --onlyvisible --name '^BEXO$' 2>/dev/null | head -n 1)"; [ -n "$window" ]; }
+if poll "x11: no BEXO window" find_game_window && poll "x11: no title" title_shown; then
+  "$tools/window_pixels" "$window" save "$work/x11.ppm"
+  "$tools/close_window" "$window" || fail "close_window did not run"
+else
+  cat "$work/x11.log"
+fi
+expect_exit x11
+# X11 has a framebuffer of its own: no renderer carries the picture there.
+grep -q "^bexo: picture shown through" "$work/x11.log" && fail "x11: the picture went through a renderer"
+
+# Starts weston with an output of WIDTH x HEIGHT on socket NAME and waits for
+# its socket and its X window. Usage: start_weston NAME WIDTH HEIGHT
+start_weston() {
+  weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --no-config --idle-time=0 \
+    --socket="$1" --width="$2" --height="$3" >"$work/weston-$1.log" 2>&1 &
+  weston_pid=$!
+  find_weston_window() {
+    [ -S "$runtime/$1" ] && window="$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1)" &&
+      [ -n "$window" ]
+  }
+  poll "weston ($1) did not start" find_weston_window "$1" || { cat "$work/weston-$1.log"; return 1; }
+}
+
+stop_weston() {
+  kill "$weston_pid" 2>/dev/null
+  wait "$weston_pid" 2>/dev/null
+  weston_pid=""
+}
+
+# One game on Wayland, whose start-up log must have a line that matches
+# LINE (grep -E). Drawn in software at the picture's size, it must show X11's
+# pixels. Usage: wayland_case NAME WIDTH HEIGHT LINE [VARIABLE=VALUE ...]
+wayland_case() {
+  local name="$1" width="$2" height="$3" line="$4"
+  shift 4
+  local setting="the game's own choice of renderer"
+  [ $# -gt 0 ] && setting="$*"
+  echo "== Wayland, $setting, output of $width x $height"
+  start_weston "$name" "$width" "$height" || return
+  # Weston draws the game's cursor where its pointer is: in the output's
+  # bottom right corner, it covers only a few pixels of the frame rate.
+  xdotool mousemove --window "$window" $((width - 1)) $((height - 1))
+  # The keys go to weston's window (the X11 game before took the focus with it).
+  xdotool windowfocus "$window"
+  (cd "$game_folder" && WAYLAND_DISPLAY="$name" SDL_VIDEODRIVER=wayland exec env "$@" "$bexo") \
+    >"$work/$name.log" 2>&1 &
+  game_pid=$!
+  if poll "$name: no title in weston's window" title_shown; then
+    if [ "$width" -eq 640 ] && [ "$height" -eq 480 ]; then
+      grep -q "^bexo: picture shown through a texture" "$work/$name.log" && same_as_x11 "$name"
+    else
+      # The bars left and right of the picture scaled to the output's height
+      # (above the cursor).
+      local bar=$(((width * 480 / height - 640) / 2))
+      for left in "-$bar" 640; do
+        [ "$(count "$left" 0 $((left + bar)) 460 0 0 0 0)" -eq $((bar * 460)) ] ||
+          fail "$name: the bar at $left is not all black"
+      done
+    fi
+    hold Down
+    poll "$name: Down did not select exit" title_shown exit && hold z
+  else
+    cat "$work/$name.log"
+  fi
+  expect_exit "$name"
+  grep -q "xkbcommon: ERROR" "$work/$name.log" && fail "$name: the keyboard library complained"
+  grep -q -E "$line" "$work/$name.log" || fail "$name: no line of the start-up log says: $line"
+  stop_weston
+}
+
+# Checks that weston's window shows the picture of the X11 game, pixel for
+# pixel. Usage: same_as_x11 NAME
+same_as_x11() {
+  "$tools/window_pixels" "$window" save "$work/$1.ppm"
+  # The pixels that differ (cmp counts bytes from 1, after the 15 of the
+  # header), but for the bottom right corner: the frame rate measured there
+  # may differ, and weston's cursor is there.
+  local differ
+  differ="$(cmp -l "$work/x11.ppm" "$work/$1.ppm" |
+    awk '{ p = int(($1 - 16) / 3); if (p % 640 < 580 || p < 456 * 640) n++ } END { print n + 0 }')"
+  [ "$differ" -eq 0 ] || fail "$1: $differ pixels of the title differ from X11's (pictures $1.ppm and x11.ppm)"
+}
+
+texture="^bexo: picture shown through a texture of SDL's .*: the wayland driver has no window framebuffer of its own$"
+wayland_case wayland 640 480 "$texture"
+wayland_case wayland-software 640 480 "$texture" SDL_RENDER_DRIVER=software
+wayland_case wayland-scaled 1024 600 "$texture"
+# Where SDL may not show the window's surface through a texture, the game
+# draws through a renderer.
+wayland_case wayland-no-texture 640 480 "^bexo: software drawing cannot be shown \(the wayland driver has no window \
+framebuffer of its own, and SDL_FRAMEBUFFER_ACCELERATION=0\): drawing through a renderer instead$" SDL_FRAMEBUFFER_ACCELERATION=0
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all Wayland checks passed"
