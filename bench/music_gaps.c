@@ -20,7 +20,7 @@
 #include <string.h>
 #include <vorbis/vorbisfile.h>
 
-enum { kCompare = 256, kLeadTried = 16, kAround = 32 };
+enum { kCompare = 256, kLeastCompared = 16, kLeadTried = 16, kAround = 32 };
 
 typedef struct {
   short* frames; /* interleaved stereo */
@@ -52,50 +52,58 @@ static Music decode(const char* path) {
   return m;
 }
 
-/* True when the kCompare frames at `at` are, within rounding, music frames
- * from `first` on at one volume. */
-static int scaledCopy(const short* at, const short* music, long first) {
+/* True when the `n` frames at `at` are, within rounding, music frames from
+ * `first` on at one volume. */
+static int scaledCopy(const short* at, long n, const short* music, long first) {
   double cr = 0, rr = 0;
-  for (int i = 0; i < 2 * kCompare; ++i) {
+  for (long i = 0; i < 2 * n; ++i) {
     cr += (double)at[i] * music[2 * first + i];
     rr += (double)music[2 * first + i] * music[2 * first + i];
   }
-  if (rr < 1e6) return 0; /* too quiet to tell */
+  if (rr < 1e5) return 0; /* too quiet to tell */
   const double gain = cr / rr;
   if (gain < 0.001) return 0;
-  for (int i = 0; i < 2 * kCompare; ++i) {
+  for (long i = 0; i < 2 * n; ++i) {
     const double d = at[i] - gain * music[2 * first + i];
     if (d > 1.5 || d < -1.5) return 0;
   }
   return 1;
 }
 
+/* Sample `i` of an effect, silent before and after it. */
+static short sampleOf(const Music* effect, long i) { return i >= 0 && i < 2 * effect->count ? effect->frames[i] : 0; }
+
 /* True when the silent run of `run` frames at `at` lies in one of the
  * effects: the kAround frames on each side of it are that effect's at one
- * volume, and its frames between them are silent at that volume. */
+ * volume (silent past its ends), and its frames between them are silent at
+ * that volume. */
 static int effectSilence(const short* at, long run, const Music* effects, int count) {
   for (int e = 0; e < count; ++e) {
-    const short* s = effects[e].frames;
-    for (long k = kAround; k + run + kAround <= effects[e].count; ++k) {
+    const Music* effect = &effects[e];
+    for (long k = 0; k + run <= effect->count; ++k) {
       double cr = 0, rr = 0;
       for (int side = 0; side < 2; ++side) {
         const long from = side ? run : -kAround;
         for (long i = 2 * from; i < 2 * (from + kAround); ++i) {
-          cr += (double)at[i] * s[2 * k + i];
-          rr += (double)s[2 * k + i] * s[2 * k + i];
+          const short s = sampleOf(effect, 2 * k + i);
+          cr += (double)at[i] * s;
+          rr += (double)s * s;
         }
       }
-      if (rr < 1e4) continue;
+      if (rr < 16) continue; /* nothing to tell the volume by */
       const double gain = cr / rr;
       int fits = gain > 0.001;
       for (int side = 0; side < 2 && fits; ++side) {
         const long from = side ? run : -kAround;
         for (long i = 2 * from; i < 2 * (from + kAround) && fits; ++i) {
-          const double d = at[i] - gain * s[2 * k + i];
+          const double d = at[i] - gain * sampleOf(effect, 2 * k + i);
           fits = d <= 1.5 && d >= -1.5;
         }
       }
-      for (long i = 0; i < 2 * run && fits; ++i) fits = gain * s[2 * k + i] < 0.5 && gain * s[2 * k + i] > -0.5;
+      for (long i = 0; i < 2 * run && fits; ++i) {
+        const double v = gain * sampleOf(effect, 2 * k + i);
+        fits = v < 0.5 && v > -0.5;
+      }
       if (fits) return 1;
     }
   }
@@ -104,12 +112,15 @@ static int effectSilence(const short* at, long run, const Music* effects, int co
 
 /* True when the frames at `at` (with `left` frames of capture from there) are
  * a music's beginning: its first frames, or its first after a few that are
- * silent at the volume it plays at. */
+ * silent at the volume it plays at; up to kCompare of them, or up to the next
+ * silence (a gap may follow a start closely). */
 static int musicStarts(const short* at, long left, const Music* musics, int count) {
-  if (left < kCompare) return 0;
+  long n = 0;
+  while (n < kCompare && n + 1 < left && (at[2 * n] || at[2 * n + 1] || at[2 * n + 2] || at[2 * n + 3])) ++n;
+  if (n < kLeastCompared) return 0;
   for (int m = 0; m < count; ++m)
-    for (long first = 0; first < kLeadTried && first + kCompare <= musics[m].count; ++first)
-      if (scaledCopy(at, musics[m].frames, first)) return 1;
+    for (long first = 0; first < kLeadTried && first + n <= musics[m].count; ++first)
+      if (scaledCopy(at, n, musics[m].frames, first)) return 1;
   return 0;
 }
 
@@ -162,7 +173,8 @@ int main(int argc, char** argv) {
       if (musicStarts(capture + 2 * end, frames - end, musics, musicCount)) {
         used += (size_t)snprintf(starts + used, used < sizeof starts ? sizeof starts - used : 0, "%s%ld",
                                  used ? "," : "", run);
-      } else if (t < kAround || !effectSilence(capture + 2 * t, run, effectSounds, effectCount)) {
+      } else if (t < kAround || end + kAround > frames ||
+                 !effectSilence(capture + 2 * t, run, effectSounds, effectCount)) {
         ++gaps;
         gapFrames += run;
         if (run > longest) longest = run;

@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/library.h"
@@ -201,7 +202,7 @@ struct Feed {
   std::atomic<std::uint64_t> framesRead{0}, piecesRead{0};        // ever; the mixer's
   std::uint32_t pieceTaken = 0;  // the mixer's: frames taken of the piece it is in
   // The head: written once by the decoder thread before `headReady`.
-  std::unique_ptr<std::int16_t[]> head;
+  std::vector<std::int16_t> head;
   long headFrames = 0;
   std::atomic<bool> headReady{false};
   // The run the game wants decoded: run << 3 | from the head << 2 | playing << 1 | looping.
@@ -375,7 +376,7 @@ bool decodeChunk(Feed& f) {
 // looping or not, up to kHeadFrames and up to where the stream first wraps.
 void decodeHead(Feed& f) {
   f.headTried = true;
-  std::unique_ptr<std::int16_t[]> head(new std::int16_t[2 * kHeadFrames]);
+  std::vector<std::int16_t> head(2 * kHeadFrames);
   std::int16_t looped[2 * kDecodeChunk];
   long reached[kDecodeChunk];
   // Decodes up to `frames` frames from the start into `out` (or compares
@@ -397,8 +398,10 @@ void decodeHead(Feed& f) {
     }
     return have;
   };
-  const long frames = fromStart(true, head.get(), fromStart(false, head.get(), kHeadFrames, false), true);
+  const long frames = fromStart(true, head.data(), fromStart(false, head.data(), kHeadFrames, false), true);
   if (frames == 0) return;
+  head.resize(2 * static_cast<std::size_t>(frames));
+  head.shrink_to_fit();
   f.head = std::move(head);
   f.headFrames = frames;
   f.headReady.store(true, std::memory_order_release);
@@ -513,7 +516,7 @@ void mixStream(Feed& f, Voice& v, float* mix, long frames, bool wait) {
   long done = 0;
   if (v.playing && v.headAt < v.headEnd) {
     done = std::min(frames, v.headEnd - v.headAt);
-    const std::int16_t* src = f.head.get() + 2 * v.headAt;
+    const std::int16_t* src = f.head.data() + 2 * v.headAt;
     for (long i = 0; i < 2 * done; ++i) mix[i] += src[i] * v.gain;
     v.headAt += done;
     v.position = mixerFrame(sourceAfterRunFrame(static_cast<std::uint64_t>(v.headAt - 1), f.rate), f.rate);
