@@ -27,9 +27,9 @@ class Resampler {
     std::int16_t left = 0, right = 0;
     long index = 0;
   };
-  // Starts over at the source's first frame, as if `skipped` output frames
-  // had been made already: the phase between two source frames is where
-  // that many steps leave it (the caller starts the source where they end).
+  // Starts over: the next source frame pulled is the first, and the phase
+  // between two source frames is where `skipped` output frames leave it (the
+  // caller starts the source at the frame they end on).
   void reset(int sourceRate, long skipped = 0);
   // Fills up to `frames` stereo frames into `out`, pulling source frames with
   // `pull(Frame&)`, which returns false at the end. Returns the frames made;
