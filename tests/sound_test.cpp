@@ -613,14 +613,14 @@ Samples framesFrom(const Samples& all, long first, long count) {
   return Samples(all.begin() + 2 * first, all.begin() + 2 * (first + count));
 }
 
-// A music that loops whole, played once through its beginning.
+// 100,000 frames of music that loops whole: streamed, for its loop tag.
 struct Music {
   headless::ScratchDir dir;
   std::string path;
   Samples frames;
   int handle = -1;
-  explicit Music(const ogg_writer::Tags& tags = {{"LOOPSTART", "0"}}) {
-    path = dir.write("music.ogg", encodeOgg(44100, 2, 100000, tone(44100, 0.3f), tags));
+  Music() {
+    path = dir.write("music.ogg", encodeOgg(44100, 2, 100000, tone(44100, 0.3f), {{"LOOPSTART", "0"}}));
     frames = referenceDecode(path);
     handle = lib::loadSound(path.c_str(), 3, -1);
   }
