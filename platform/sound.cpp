@@ -15,9 +15,18 @@
 //   from that word, or, while its own latest request is not carried out yet,
 //   from the request itself;
 // - one decoder thread decodes every streamed sound ahead of the mixer into a
-//   ring of its own (one writer, one reader). The mixer only takes frames that
-//   are ready; the seek of a start or a loop happens on the decoder thread.
+//   ring of its own (one writer, one reader), three quarters of a second
+//   deep, at a raised priority where the system allows it: a busy machine
+//   has to keep it from running that long before the music breaks up. The
+//   mixer only takes frames that are ready; the seek of a start or a loop
+//   happens on the decoder thread. So that a start need not wait for that
+//   seek, the decoder also keeps each stream's first frames (its head),
+//   decoded once in the background after the load: the game decides at the
+//   play call whether the start plays from the head, and says so to the
+//   mixer and the decoder alike; the mixer plays the head at once while the
+//   decoder goes on from where the head ends.
 #include <SDL.h>
+#include <pthread.h>
 #include <semaphore.h>
 
 #include <algorithm>
@@ -30,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/internal.h"
 #include "platform/library.h"
@@ -47,11 +57,21 @@ using detail::kMixRate;
 constexpr std::size_t kLargestFile = 128u * 1024 * 1024;
 constexpr int kMaxBuffers = 8;
 constexpr long kMixChunk = 1024;
-// A stream is decoded up to this far ahead of the mixer (about 0.19 s), in
-// chunks of kDecodeChunk frames.
-constexpr std::uint64_t kRingFrames = 8192;
+// A stream is decoded up to this far ahead of the mixer (about 0.74 s), in
+// chunks of kDecodeChunk frames. The mixer wakes the decoder once
+// kRefillFrames are free, and the decoder then fills the ring whole: a few
+// short turns a second.
+constexpr std::uint64_t kRingFrames = 32768;
+constexpr std::uint64_t kRefillFrames = 4096;
 constexpr long kDecodeChunk = 1024;
+// The ring's frames come in pieces (see Piece): one a chunk, and one more
+// wherever a loop wraps. A ring that runs out of pieces (a loop a few frames
+// long) holds fewer frames.
+constexpr std::uint64_t kRingPieces = 64;
+// A stream's head (about 0.19 s): what a start plays while the decoder seeks.
+constexpr long kHeadFrames = 8192;
 static_assert((kRingFrames & (kRingFrames - 1)) == 0, "the ring wraps by masking");
+static_assert((kRingPieces & (kRingPieces - 1)) == 0, "the pieces wrap by masking");
 // A test mixing by hand waits at most this long for the decoder.
 constexpr auto kLongestDecoderWait = std::chrono::seconds(10);
 
@@ -70,6 +90,9 @@ struct Request {
   long position = 0;
   int follow = -1;
   std::uint32_t followGeneration = 0;
+  // A stream's start: the frames of its head it plays first (0: none, the
+  // ring has every frame).
+  long head = 0;
 };
 
 struct Control {
@@ -124,35 +147,77 @@ struct Voice {
   bool looping = false;
   float gain = 1.0f;
   long position = 0;  // in the mixer's frames; 0 while stopped
+  long headAt = 0, headEnd = 0;  // a stream's head: the next frame of it, its end
 };
-
-// One decoded frame of a stream, with the start request (run) it belongs to
-// and where the stream has reached after it. A slot whose position is
-// kEndOfRun holds no frame: the run ended there.
-struct Slot {
-  std::int16_t left = 0, right = 0;
-  std::uint32_t run = 0;
-  std::uint32_t position = 0;
-};
-constexpr std::uint32_t kEndOfRun = 0xffffffffu;
 
 // True when run `a` was asked for before run `b`.
 bool earlier(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) < 0; }
 
-// A streamed sound's decoding: the decoder thread writes the ring, the mixer
-// reads it.
+// Where a stream has reached after frame `frame` of a run that has not
+// wrapped: the source frame the next one starts from.
+long sourceAfterRunFrame(std::uint64_t frame, int rate) {
+  return static_cast<long>((frame + 1) * static_cast<std::uint64_t>(rate) / kMixRate);
+}
+// A source position in the mixer's frames.
+long mixerFrame(long source, int rate) {
+  return static_cast<long>(static_cast<long long>(source) * kMixRate / rate);
+}
+
+// Consecutive frames of one run in a stream's ring, or none: the run ended
+// there. Where the stream has reached after each frame follows from where it
+// reached after the first one, by the resampler's steps; the decoder starts a
+// new piece where it does not (a loop wraps).
+struct Piece {
+  std::uint32_t run = 0;
+  std::uint32_t frames = 0;  // 0: the end of the run
+  std::uint32_t phase = 0;   // the resampler's phase after the first frame
+  long source = 0;           // where the stream reached after the first frame
+};
+// Where the stream has reached after frame `i` of piece `p`.
+long sourceAfter(const Piece& p, long i, int rate) {
+  return p.source + static_cast<long>((p.phase + static_cast<long long>(i) * rate) / kMixRate);
+}
+// The resampler's phase after frame `frame` of a run.
+std::uint32_t phaseAfterRunFrame(std::uint64_t frame, int rate) {
+  return static_cast<std::uint32_t>((frame + 1) % kMixRate * rate % kMixRate);
+}
+
+// A stream's ring, made when the stream first plays.
+struct Ring {
+  std::int16_t frames[2 * kRingFrames];  // interleaved stereo
+  long reached[kDecodeChunk];            // the decoder's: for each frame of its last chunk
+};
+
+// A streamed sound's decoding: the decoder thread writes the ring and the
+// head, the mixer reads them.
 struct Feed {
-  explicit Feed(std::unique_ptr<detail::OggStream> s) : stream(std::move(s)), ring(kRingFrames) {}
+  explicit Feed(std::unique_ptr<detail::OggStream> s) : stream(std::move(s)), rate(stream->rate()) {}
   std::unique_ptr<detail::OggStream> stream;  // the decoder thread's
-  std::vector<Slot> ring;
-  std::atomic<std::uint64_t> written{0};  // frames ever written; the decoder's
-  std::atomic<std::uint64_t> read{0};     // frames ever taken; the mixer's
-  // The run the game wants decoded: run << 2 | playing << 1 | looping.
+  const int rate;
+  // The frames in `ring` and the pieces they make: the mixer reads the
+  // pieces that `piecesWritten` has published, and their frames.
+  std::unique_ptr<Ring> ring;
+  Piece pieces[kRingPieces];
+  std::atomic<std::uint64_t> framesWritten{0}, piecesWritten{0};  // ever; the decoder's
+  std::atomic<std::uint64_t> framesRead{0}, piecesRead{0};        // ever; the mixer's
+  std::uint32_t pieceTaken = 0;  // the mixer's: frames taken of the piece it is in
+  // The head: written once by the decoder thread before `headReady`.
+  std::vector<std::int16_t> head;
+  long headFrames = 0;
+  std::atomic<bool> headReady{false};
+  // The run the game wants decoded: run << 3 | from the head << 2 | playing << 1 | looping.
   std::atomic<std::uint64_t> wanted{0};
   std::atomic<Feed*> next{nullptr};
   // The decoder thread's own.
   std::uint32_t run = 0;
   bool active = false;
+  bool headTried = false;
+  // The last chunk decoded into the ring (from framesWritten - published on):
+  // its first frame's place in its run, its frames, how many of them are
+  // published, and whether the run ended after them (not published yet).
+  std::uint64_t chunkRunFrame = 0;
+  long chunkFrames = 0, published = 0;
+  bool endPending = false;
 };
 
 struct Sound {
@@ -193,12 +258,24 @@ struct Mixer {
 
   // The decoder thread sleeps on `wake`; the game posts it for a start or a
   // stop of a stream, the mixer when it has taken frames.
+  Mixer() { sem_init(&wake, 0, 0); }
   std::once_flag decoderStarted;
+  bool decoderRunning = false;  // the game's thread's
   sem_t wake;
-  // Counts the decoder's chunks, for a test mixing by hand that waits for one.
+  // Set at the device's first callback: by then SDL has raised its own
+  // thread's priority, and the decoder raises its own.
+  std::atomic<bool> devicePlaying{false};
+  // Held by the decoder thread through each of its turns, and by a test
+  // that holds it still.
+  std::mutex turn;
+  bool heldByTest = false;  // the game's thread's
+  // Counts the decoder's chunks, for a test mixing by hand that waits for
+  // one; and answers a test that waits for the decoder to have done all it
+  // can: the last request (`asked`) that a whole turn has started after.
   std::mutex progressLock;
   std::condition_variable progress;
   std::uint64_t chunks = 0;
+  std::uint64_t asked = 0, answered = 0;
 };
 Mixer& g = *new Mixer;
 
@@ -221,54 +298,159 @@ std::uint64_t chunksDecoded() {
   return g.chunks;
 }
 
-// Decodes one chunk of `f` if it wants one and has room; true when it did.
-bool decodeChunk(Feed& f) {
-  const std::uint64_t wanted = f.wanted.load(std::memory_order_acquire);
-  const auto run = static_cast<std::uint32_t>(wanted >> 2);
-  if (run != f.run) {
-    f.run = run;
-    f.active = (wanted & 2) != 0;
-    if (f.active) f.stream->start((wanted & 1) != 0);
-  }
-  if (!f.active) return false;
-  const std::uint64_t written = f.written.load(std::memory_order_relaxed);
-  const std::uint64_t room = kRingFrames - (written - f.read.load(std::memory_order_acquire));
-  if (room == 0) return false;
-  const long want = static_cast<long>(std::min<std::uint64_t>(room, kDecodeChunk));
-  std::int16_t frames[2 * kDecodeChunk];
-  long positions[kDecodeChunk];
-  const long got = f.stream->read(frames, want, positions);
-  std::uint64_t at = written;
-  for (long i = 0; i < got; ++i, ++at)
-    f.ring[at & (kRingFrames - 1)] = Slot{frames[2 * i], frames[2 * i + 1], run, static_cast<std::uint32_t>(positions[i])};
-  if (got < want) {  // the stream has ended (at most want - 1 frames came, so there is room)
-    f.ring[at++ & (kRingFrames - 1)] = Slot{0, 0, run, kEndOfRun};
-    f.active = false;
-  }
-  f.written.store(at, std::memory_order_release);
+void chunkDone() {
   {
     std::lock_guard<std::mutex> lock(g.progressLock);
     ++g.chunks;
   }
   g.progress.notify_all();
+}
+
+// Publishes what is left of the last chunk decoded into f's ring, as far as
+// there are pieces free; true when it published anything.
+bool publish(Feed& f) {
+  const std::uint64_t first = f.piecesWritten.load(std::memory_order_relaxed);
+  const std::uint64_t free = kRingPieces - (first - f.piecesRead.load(std::memory_order_acquire));
+  std::uint64_t next = first;
+  Piece* open = nullptr;
+  long i = f.published;
+  for (; i < f.chunkFrames; ++i) {
+    const long reached = f.ring->reached[i];
+    if (open && reached == sourceAfter(*open, open->frames, f.rate)) {
+      ++open->frames;
+      continue;
+    }
+    if (next - first == free) break;
+    open = &f.pieces[next++ & (kRingPieces - 1)];
+    *open = Piece{f.run, 1, phaseAfterRunFrame(f.chunkRunFrame + static_cast<std::uint64_t>(i), f.rate), reached};
+  }
+  if (i == f.chunkFrames && f.endPending && next - first < free) {
+    f.pieces[next++ & (kRingPieces - 1)] = Piece{f.run, 0, 0, 0};
+    f.endPending = false;
+  }
+  if (next == first) return false;
+  f.framesWritten.store(f.framesWritten.load(std::memory_order_relaxed) + static_cast<std::uint64_t>(i - f.published),
+                        std::memory_order_relaxed);
+  f.published = i;
+  f.piecesWritten.store(next, std::memory_order_release);
+  chunkDone();
   return true;
 }
 
+// Takes up the run `f` wants, decodes a chunk of it when there is room and
+// publishes it; true when it published anything.
+bool decodeChunk(Feed& f) {
+  const std::uint64_t wanted = f.wanted.load(std::memory_order_acquire);
+  const auto run = static_cast<std::uint32_t>(wanted >> 3);
+  if (run != f.run) {
+    // What is left unpublished of the run before goes.
+    f.run = run;
+    f.chunkFrames = f.published = 0;
+    f.endPending = false;
+    f.active = (wanted & 2) != 0;
+    if (f.active) {
+      if (!f.ring) f.ring.reset(new Ring);
+      f.chunkRunFrame = (wanted & 4) ? static_cast<std::uint64_t>(f.headFrames) : 0;
+      f.stream->start((wanted & 1) != 0, static_cast<long>(f.chunkRunFrame));
+    }
+  }
+  if (f.published == f.chunkFrames && !f.endPending) {
+    if (!f.active) return false;
+    const std::uint64_t written = f.framesWritten.load(std::memory_order_relaxed);
+    const std::uint64_t used = written - f.framesRead.load(std::memory_order_acquire);
+    const std::uint64_t toEnd = kRingFrames - (written & (kRingFrames - 1));
+    const long want = static_cast<long>(std::min<std::uint64_t>({kRingFrames - used, toEnd, kDecodeChunk}));
+    if (want == 0) return false;
+    f.chunkRunFrame += static_cast<std::uint64_t>(f.chunkFrames);
+    f.chunkFrames = f.stream->read(f.ring->frames + 2 * (written & (kRingFrames - 1)), want, f.ring->reached);
+    f.published = 0;
+    if (f.chunkFrames < want) {  // the stream has ended
+      f.endPending = true;
+      f.active = false;
+    }
+  }
+  return publish(f);
+}
+
+// Decodes f's head: the frames that every start of the stream begins with,
+// looping or not, up to kHeadFrames and up to where the stream first wraps.
+void decodeHead(Feed& f) {
+  f.headTried = true;
+  std::vector<std::int16_t> head(2 * kHeadFrames);
+  std::int16_t looped[2 * kDecodeChunk];
+  long reached[kDecodeChunk];
+  // Decodes up to `frames` frames from the start into `out` (or compares
+  // them with `out` when `compare`): how many are there (and the same) with
+  // the stream reaching where an unwrapped run reaches.
+  const auto fromStart = [&](bool looping, std::int16_t* out, long frames, bool compare) {
+    f.stream->start(looping);
+    long have = 0;
+    while (have < frames) {
+      const long want = std::min(kDecodeChunk, frames - have);
+      std::int16_t* into = compare ? looped : out + 2 * have;
+      const long got = f.stream->read(into, want, reached);
+      long same = 0;
+      while (same < got && reached[same] == sourceAfterRunFrame(static_cast<std::uint64_t>(have + same), f.rate) &&
+             (!compare || (into[2 * same] == out[2 * (have + same)] && into[2 * same + 1] == out[2 * (have + same) + 1])))
+        ++same;
+      have += same;
+      if (same < want) break;
+    }
+    return have;
+  };
+  const long frames = fromStart(true, head.data(), fromStart(false, head.data(), kHeadFrames, false), true);
+  if (frames == 0) return;
+  head.resize(2 * static_cast<std::size_t>(frames));
+  head.shrink_to_fit();
+  f.head = std::move(head);
+  f.headFrames = frames;
+  f.headReady.store(true, std::memory_order_release);
+}
+
+// Raises the decoder thread's priority where the system lets it (setpriority,
+// else RealtimeKit); nothing changes where it does not.
+void raisePriority() { SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH); }
+
 void decodeAhead() {
+  pthread_setname_np(pthread_self(), "bexo decoder");
+  bool raised = false;
   for (;;) {
     while (sem_wait(&g.wake) != 0 && errno == EINTR) {
     }
-    for (bool busy = true; busy;) {
-      busy = false;
-      for (Feed* f = g.firstFeed.load(std::memory_order_acquire); f; f = f->next.load(std::memory_order_acquire))
-        busy = decodeChunk(*f) || busy;
+    std::uint64_t asked;
+    {
+      std::lock_guard<std::mutex> lock(g.progressLock);
+      asked = g.asked;
+    }
+    {
+      std::lock_guard<std::mutex> turn(g.turn);
+      for (bool busy = true; busy;) {
+        busy = false;
+        for (Feed* f = g.firstFeed.load(std::memory_order_acquire); f; f = f->next.load(std::memory_order_acquire))
+          busy = decodeChunk(*f) || busy;
+        // Every ring is as full as it gets: a stream at rest gets its head.
+        for (Feed* f = g.firstFeed.load(std::memory_order_acquire); f && !busy; f = f->next.load(std::memory_order_acquire))
+          if (!f->active && !f->headTried) {
+            decodeHead(*f);
+            busy = true;
+          }
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(g.progressLock);
+      g.answered = asked;
+    }
+    g.progress.notify_all();
+    if (!raised && g.devicePlaying.load(std::memory_order_acquire)) {
+      raised = true;
+      raisePriority();
     }
   }
 }
 
 void startDecoder() {
   std::call_once(g.decoderStarted, [] {
-    sem_init(&g.wake, 0, 0);
+    g.decoderRunning = true;
     std::thread(decodeAhead).detach();
   });
 }
@@ -287,6 +469,8 @@ void carryOut(Sound& s, int index, const Request& r) {
   v.looping = r.looping;
   v.gain = r.gain;
   v.position = r.position;
+  v.headAt = 0;
+  v.headEnd = r.head;
   if (r.follow >= 0) {
     const Voice& f = s.voices[r.follow];
     if (f.generation == r.followGeneration && f.playing) v.position = f.position;
@@ -324,42 +508,61 @@ void mixHeld(const Sound& s, Voice& v, float* mix, long frames) {
 }
 
 // Takes a stream's ready frames for its buffer: up to `frames` of them into
-// `mix` while it plays, and drops what earlier runs left in the ring. The
-// device's callback takes what is there; a test mixing by hand (`wait`) waits
-// for the decoder until it has them all.
+// `mix` while it plays, from its head first when it started from there, and
+// drops what earlier runs left in the ring. The device's callback takes what
+// is there; a test mixing by hand (`wait`) waits for the decoder until it has
+// them all.
 void mixStream(Feed& f, Voice& v, float* mix, long frames, bool wait) {
-  std::uint64_t read = f.read.load(std::memory_order_relaxed);
-  const std::uint64_t before = read;
   long done = 0;
+  if (v.playing && v.headAt < v.headEnd) {
+    done = std::min(frames, v.headEnd - v.headAt);
+    const std::int16_t* src = f.head.data() + 2 * v.headAt;
+    for (long i = 0; i < 2 * done; ++i) mix[i] += src[i] * v.gain;
+    v.headAt += done;
+    v.position = mixerFrame(sourceAfterRunFrame(static_cast<std::uint64_t>(v.headAt - 1), f.rate), f.rate);
+  }
+  std::uint64_t pieces = f.piecesRead.load(std::memory_order_relaxed);
+  std::uint64_t read = f.framesRead.load(std::memory_order_relaxed);
+  const std::uint64_t before = read;
   for (;;) {
     const std::uint64_t ticket = wait ? chunksDecoded() : 0;
-    const std::uint64_t written = f.written.load(std::memory_order_acquire);
-    while (read != written && done < frames) {
-      const Slot& slot = f.ring[read & (kRingFrames - 1)];
-      if (earlier(v.generation, slot.run)) break;  // a run this buffer has not started yet
-      ++read;
-      if (slot.run != v.generation || !v.playing) continue;  // left over
-      if (slot.position == kEndOfRun) {
+    const std::uint64_t written = f.piecesWritten.load(std::memory_order_acquire);
+    for (; pieces != written; ++pieces, f.pieceTaken = 0) {
+      const Piece& p = f.pieces[pieces & (kRingPieces - 1)];
+      if (earlier(v.generation, p.run)) break;  // a run this buffer has not started yet
+      if (p.run != v.generation || !v.playing) {  // left over
+        read += p.frames - f.pieceTaken;
+        continue;
+      }
+      if (done == frames) break;
+      if (p.frames == 0) {
         v.playing = false;
         v.position = 0;
-        break;
+        continue;
       }
-      mix[2 * done] += slot.left * v.gain;
-      mix[2 * done + 1] += slot.right * v.gain;
-      v.position = slot.position;
-      ++done;
+      const long n = std::min<long>(p.frames - f.pieceTaken, frames - done);
+      for (long i = 0; i < n; ++i, ++read) {
+        const std::int16_t* src = f.ring->frames + 2 * (read & (kRingFrames - 1));
+        mix[2 * (done + i)] += src[0] * v.gain;
+        mix[2 * (done + i) + 1] += src[1] * v.gain;
+      }
+      done += n;
+      f.pieceTaken += static_cast<std::uint32_t>(n);
+      v.position = mixerFrame(sourceAfter(p, f.pieceTaken - 1, f.rate), f.rate);
+      if (f.pieceTaken < p.frames) break;  // this mix is done
     }
-    if (!wait || !v.playing || done == frames || read != written) break;
+    if (!wait || !v.playing || done == frames || pieces != written) break;
     // Out of frames while mixing by hand: let the decoder go on and wait for it.
-    f.read.store(read, std::memory_order_release);
+    f.framesRead.store(read, std::memory_order_release);
+    f.piecesRead.store(pieces, std::memory_order_release);
     wakeDecoder();
     std::unique_lock<std::mutex> lock(g.progressLock);
     if (!g.progress.wait_for(lock, kLongestDecoderWait, [&] { return g.chunks != ticket; })) break;
   }
-  f.read.store(read, std::memory_order_release);
-  // The decoder is woken once the ring is half empty, and then fills it
-  // whole: a few long turns instead of one short turn for every chunk mixed.
-  if (read != before && f.written.load(std::memory_order_acquire) - read <= kRingFrames / 2) wakeDecoder();
+  f.framesRead.store(read, std::memory_order_release);
+  f.piecesRead.store(pieces, std::memory_order_release);
+  if (read != before && kRingFrames - (f.framesWritten.load(std::memory_order_relaxed) - read) >= kRefillFrames)
+    wakeDecoder();
 }
 
 // Mixes `frames` (at most kMixChunk) frames of every playing buffer. The
@@ -392,6 +595,10 @@ void mix(std::int16_t* out, long frames, bool wait) {
 void audioCallback(void*, Uint8* stream, int bytes) {
   auto* out = reinterpret_cast<std::int16_t*>(stream);
   const long frames = bytes / 4;
+  if (!g.devicePlaying.load(std::memory_order_relaxed)) {
+    g.devicePlaying.store(true, std::memory_order_release);
+    wakeDecoder();
+  }
   std::unique_lock<std::mutex> lock(g.mixing, std::try_to_lock);
   if (!lock.owns_lock() || g.handMixed) {
     std::fill(out, out + 2 * frames, 0);
@@ -423,7 +630,8 @@ void send(Sound& s) {
   s.mailbox.send();
   if (s.feed) {
     const Request& r = s.control.buffers[0];
-    s.feed->wanted.store(std::uint64_t{r.generation} << 2 | std::uint64_t{r.playing} << 1 | r.looping,
+    s.feed->wanted.store(std::uint64_t{r.generation} << 3 | std::uint64_t{r.head > 0} << 2 |
+                             std::uint64_t{r.playing} << 1 | r.looping,
                          std::memory_order_release);
     wakeDecoder();
   }
@@ -486,6 +694,7 @@ int loadSound(const char* path, int buffers, int) {
     if (g.lastFeed) g.lastFeed->next.store(f, std::memory_order_release);
     else g.firstFeed.store(f, std::memory_order_release);
     g.lastFeed = f;
+    wakeDecoder();  // for the head
   }
   g.handles.push_back(s);
   return static_cast<int>(g.handles.size()) - 1;
@@ -507,6 +716,9 @@ int playSound(int handle, int type, int restart) {
   start.gain = gainFor(start.volume);
   start.position = 0;
   start.follow = -1;
+  // Every start of a stream is from its first frame: from the head, once the
+  // decoder has it.
+  start.head = s->feed && s->feed->headReady.load(std::memory_order_acquire) ? s->feed->headFrames : 0;
   // A buffer started without restart starts where the one before it in turn
   // has reached.
   if (!was.playing && !restart && count > 1) {
@@ -576,12 +788,34 @@ SoundState soundState(int handle) {
   return state;
 }
 
-std::vector<std::int16_t> mixFrames(int frames) {
+namespace {
+std::vector<std::int16_t> mixByHand(int frames, bool wait) {
   std::vector<std::int16_t> out(2 * static_cast<std::size_t>(std::max(frames, 0)));
   std::lock_guard<std::mutex> lock(g.mixing);
   g.handMixed = true;
-  mix(out.data(), frames, true);
+  mix(out.data(), frames, wait);
   return out;
+}
+}  // namespace
+
+std::vector<std::int16_t> mixFrames(int frames) { return mixByHand(frames, true); }
+std::vector<std::int16_t> mixReadyFrames(int frames) { return mixByHand(frames, false); }
+
+void holdDecoder(bool held) {
+  if (held == g.heldByTest) return;
+  g.heldByTest = held;
+  if (!held) {
+    g.turn.unlock();
+    wakeDecoder();
+    return;
+  }
+  if (g.decoderRunning) {
+    std::unique_lock<std::mutex> lock(g.progressLock);
+    const std::uint64_t request = ++g.asked;
+    wakeDecoder();
+    g.progress.wait_for(lock, kLongestDecoderWait, [&] { return g.answered >= request; });
+  }
+  g.turn.lock();  // not under progressLock: the decoder takes that inside its turns
 }
 
 void mixOnDevice() {

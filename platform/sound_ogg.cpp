@@ -281,9 +281,10 @@ bool oggPagesIntact(const unsigned char* data, std::size_t size) {
   return size > 0 && lastWasEnd;
 }
 
-void Resampler::reset(int sourceRate) {
+void Resampler::reset(int sourceRate, long skipped) {
   *this = Resampler();
   rate_ = sourceRate;
+  phase_ = static_cast<long>(static_cast<long long>(skipped) * sourceRate % kMixRate);
 }
 
 // ---- decoder ----------------------------------------------------------------------
@@ -406,13 +407,14 @@ OggStream::OggStream(std::unique_ptr<OggDecoder> decoder)
   start(false);
 }
 
-void OggStream::start(bool looping) {
+void OggStream::start(bool looping, long from) {
   looping_ = looping;
-  resampler_.reset(decoder_->rate());
+  resampler_.reset(decoder_->rate(), from);
   span_ = nullptr;
   spanFrames_ = spanRead_ = 0;
-  decodePos_ = 0;
-  decoder_->seek(0);
+  // Output frame `from` starts from this source frame.
+  decodePos_ = static_cast<long>(static_cast<long long>(from) * decoder_->rate() / kMixRate);
+  failed_ = !decoder_->seek(decodePos_) && from > 0;
 }
 
 void OggStream::play(const std::int16_t* frames, long count, long firstIndex) {
@@ -458,11 +460,9 @@ bool OggStream::pull(Resampler::Frame& frame) {
   return true;
 }
 
-long OggStream::read(std::int16_t* out, long frames, long* positions) {
-  const long made = resampler_.produce(out, frames, [this](Resampler::Frame& f) { return pull(f); }, positions);
-  for (long i = 0; i < made; ++i)
-    positions[i] = static_cast<long>(static_cast<long long>(positions[i]) * kMixRate / decoder_->rate());
-  return made;
+long OggStream::read(std::int16_t* out, long frames, long* reached) {
+  if (failed_) return 0;
+  return resampler_.produce(out, frames, [this](Resampler::Frame& f) { return pull(f); }, reached);
 }
 
 }  // namespace lib::detail

@@ -27,7 +27,10 @@ class Resampler {
     std::int16_t left = 0, right = 0;
     long index = 0;
   };
-  void reset(int sourceRate);
+  // Starts over: the next source frame pulled is the first, and the phase
+  // between two source frames is where `skipped` output frames leave it (the
+  // caller starts the source at the frame they end on).
+  void reset(int sourceRate, long skipped = 0);
   // Fills up to `frames` stereo frames into `out`, pulling source frames with
   // `pull(Frame&)`, which returns false at the end. Returns the frames made;
   // fewer than asked only once the source has ended. `reached`, when given,
@@ -121,12 +124,15 @@ std::vector<std::int16_t> decodeWhole(OggDecoder& decoder);
 class OggStream {
  public:
   explicit OggStream(std::unique_ptr<OggDecoder> decoder);
-  // Back to the first frame; `looping` decides what the end does.
-  void start(bool looping);
+  int rate() const { return decoder_->rate(); }
+  // Back to the first frame, or on to the mixer-rate frame `from` when the
+  // frames before it hold no loop wrap (a start that plays them from
+  // elsewhere); `looping` decides what the end does.
+  void start(bool looping, long from = 0);
   // Mixer-rate frames into `out`; fewer than asked once a non-looping stream
-  // ends. `positions` receives for each frame where the stream has reached
-  // after it, in the mixer's frames.
-  long read(std::int16_t* out, long frames, long* positions);
+  // ends. `reached` receives for each frame where the stream has reached
+  // after it: the source frame that the next frame starts from.
+  long read(std::int16_t* out, long frames, long* reached);
 
  private:
   bool refill();
@@ -135,6 +141,7 @@ class OggStream {
   std::unique_ptr<OggDecoder> decoder_;
   Resampler resampler_;
   bool looping_ = false;
+  bool failed_ = false;  // a start part-way whose seek failed: nothing to play
   std::vector<std::int16_t> chunk_;
   std::vector<std::int16_t> heldLoop_;
   // The frames being handed out: the last chunk decoded, or the held loop.

@@ -75,7 +75,14 @@ SoundState soundState(int sound);
 // and mixes `frames` stereo frames (44100 Hz, signed 16 bit) by hand,
 // returning them interleaved. mixFrames(0) only stops the callback.
 std::vector<std::int16_t> mixFrames(int frames);
+// As mixFrames, but takes only what the decoder of streamed sounds has ready,
+// as the device's callback does.
+std::vector<std::int16_t> mixReadyFrames(int frames);
 // Gives the mixing back to the device's callback.
 void mixOnDevice();
+// Holds the decoder of streamed sounds still, as a machine too busy to run it
+// would, once it has done all it can (every stream's first frames decoded
+// ahead, every playing stream's ring full); or lets it go again.
+void holdDecoder(bool held);
 
 }  // namespace lib::testing

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <ogg/ogg.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
@@ -14,7 +17,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -88,14 +94,17 @@ std::vector<std::pair<bool, long>> buffersOf(int handle) {
   return out;
 }
 
-// Every test starts with the device's callback stopped and no sound playing
-// (earlier tests in the same process may have left some looping).
+// Every test starts with the device's callback stopped, the decoder of
+// streamed sounds free to run and no sound playing (earlier tests in the same
+// process may have left some looping).
 class Quiet : public ::testing::Test {
  protected:
   void SetUp() override {
+    lib::testing::holdDecoder(false);
     lib::testing::mixFrames(0);
     for (int h = 0; lib::testing::soundState(h).valid; ++h) lib::stopSound(h);
   }
+  void TearDown() override { lib::testing::holdDecoder(false); }
 };
 using SoundLoad = Quiet;
 using SoundPlay = Quiet;
@@ -593,6 +602,154 @@ TEST_F(SoundStream, ALongSoundIsStreamedAndLoopsWhole) {
   EXPECT_EQ(lib::testing::soundState(h).buffers[0].position, 441 * 100);
 }
 
+// Lets the decoder of streamed sounds do all it can, a stream's first frames
+// (its head) among it.
+void settleDecoder() {
+  lib::testing::holdDecoder(true);
+  lib::testing::holdDecoder(false);
+}
+
+Samples framesFrom(const Samples& all, long first, long count) {
+  return Samples(all.begin() + 2 * first, all.begin() + 2 * (first + count));
+}
+
+// 100,000 frames of music that loops whole: streamed, for its loop tag.
+struct Music {
+  headless::ScratchDir dir;
+  std::string path;
+  Samples frames;
+  int handle = -1;
+  Music() {
+    path = dir.write("music.ogg", encodeOgg(44100, 2, 100000, tone(44100, 0.3f), {{"LOOPSTART", "0"}}));
+    frames = referenceDecode(path);
+    handle = lib::loadSound(path.c_str(), 3, -1);
+  }
+};
+
+// Every start of a stream plays its first frames at once, from its head, with
+// no wait for the decoder's seek: right after a restart of a playing music,
+// or a start after a stop, the device's callback finds the music's beginning
+// (here with the decoder held still). The decoder then goes on where the head
+// ends, sample for sample.
+TEST_F(SoundStream, AStartPlaysAtOnceWhileTheDecoderIsHeldUp) {
+  Music music;
+  const Samples& ref = music.frames;
+  ASSERT_TRUE(lib::testing::soundState(music.handle).streamed);
+  settleDecoder();
+  lib::playSound(music.handle, lib::kPlayLoop, 0);
+  expectFrames(lib::testing::mixFrames(5000), framesFrom(ref, 0, 5000));
+
+  constexpr long kAtOnce = 4096;  // four of the device's callbacks
+  const std::vector<std::pair<const char*, std::function<void()>>> starts = {
+      {"restart while playing", [&] { lib::playSound(music.handle, lib::kPlayLoop, 1); }},
+      {"start after a stop", [&] {
+         lib::stopSound(music.handle);
+         lib::testing::mixFrames(300);
+         lib::playSound(music.handle, lib::kPlayLoop, 0);
+       }},
+      {"start once after a stop", [&] {
+         lib::stopSound(music.handle);
+         lib::playSound(music.handle, lib::kPlayOnce, 0);
+       }},
+  };
+  for (const auto& [name, start] : starts) {
+    SCOPED_TRACE(name);
+    lib::testing::holdDecoder(true);
+    start();
+    expectFrames(lib::testing::mixReadyFrames(kAtOnce), framesFrom(ref, 0, kAtOnce));
+    lib::testing::holdDecoder(false);
+    expectFrames(lib::testing::mixFrames(20000), framesFrom(ref, kAtOnce, 20000));
+    EXPECT_EQ(buffersOf(music.handle), (std::vector<std::pair<bool, long>>{{true, kAtOnce + 20000}}));
+  }
+}
+
+// A playing stream keeps over half a second decoded ahead of the mixer: a
+// decoder held up that long (on a busy machine) costs the music nothing, at
+// any rate, loop wraps included. What plays is what the same start plays with
+// the decoder free.
+TEST_F(SoundStream, HalfASecondPlaysOnWhileTheDecoderIsHeldUp) {
+  headless::ScratchDir dir;
+  constexpr int kBefore = 3000, kHalfSecond = 22050;
+  const std::vector<std::pair<int, Tags>> cases = {
+      {44100, {{"LOOPSTART", "0"}}},
+      {44100, {{"LOOPSTART", "1000"}, {"LOOPLENGTH", "9000"}}},  // wraps three times
+      {22050, {{"LOOPSTART", "0"}}},
+      {48000, {{"LOOPSTART", "100"}, {"LOOPLENGTH", "20000"}}},
+  };
+  for (const auto& [rate, tags] : cases) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz, loop from " + tags[0].second);
+    const auto path = dir.write("music.ogg", encodeOgg(rate, 2, 100000, tone(rate, 0.3f), tags));
+    const int h = lib::loadSound(path.c_str(), 3, -1);
+    lib::playSound(h, lib::kPlayLoop, 0);
+    const Samples expected = lib::testing::mixFrames(kBefore + kHalfSecond);
+    lib::playSound(h, lib::kPlayLoop, 1);
+    expectFrames(lib::testing::mixFrames(kBefore), framesFrom(expected, 0, kBefore));
+    lib::testing::holdDecoder(true);
+    expectFrames(lib::testing::mixReadyFrames(kHalfSecond), framesFrom(expected, kBefore, kHalfSecond));
+    lib::testing::holdDecoder(false);
+    lib::stopSound(h);
+  }
+}
+
+// A start from the head plays the frames and reports the positions that a
+// start without it does (before the decoder has had the time to decode the
+// head), at any rate, looping or not, with the loop inside the head or
+// beyond it.
+TEST_F(SoundStream, AStartFromTheHeadPlaysWhatAStartWithoutItPlays) {
+  headless::ScratchDir dir;
+  struct Case {
+    int rate, channels;
+    long frames;
+    Tags tags;
+  };
+  const std::vector<Case> cases = {
+      {44100, 2, 30000, {{"LOOPSTART", "100"}, {"LOOPLENGTH", "3000"}}},
+      {44100, 2, 30000, {{"LOOPSTART", "20000"}, {"LOOPLENGTH", "1"}}},
+      {22050, 2, 20000, {{"LOOPSTART", "5000"}}},
+      {48000, 2, 30000, {{"LOOPSTART", "2000"}, {"LOOPLENGTH", "7001"}}},
+      {8000, 1, 9000, {{"LOOPSTART", "10"}, {"LOOPLENGTH", "333"}}},
+      {11025, 1, 4000, {{"LOOPLENGTH", "3999"}}},
+  };
+  const std::vector<int> steps = {700, 1000, 4096, 30000, 5000};
+  int made = 0;
+  for (const auto& c : cases) {
+    for (const int type : {lib::kPlayLoop, lib::kPlayOnce}) {
+      SCOPED_TRACE(std::to_string(c.rate) + " Hz, case " + std::to_string(made) +
+                   (type == lib::kPlayLoop ? ", looping" : ", once"));
+      const auto path = dir.write("s" + std::to_string(made++) + ".ogg",
+                                  encodeOgg(c.rate, c.channels, c.frames, tone(c.rate, 0.3f), c.tags));
+      // Plays the steps after `first` (the first step, mixed already): the
+      // frames, and the buffer after each step.
+      const auto rest = [&](int h, Samples first) {
+        std::pair<Samples, std::vector<std::pair<bool, long>>> heard{std::move(first), {buffersOf(h)[0]}};
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+          const Samples mixed = lib::testing::mixFrames(steps[i]);
+          heard.first.insert(heard.first.end(), mixed.begin(), mixed.end());
+          heard.second.push_back(buffersOf(h)[0]);
+        }
+        lib::stopSound(h);
+        return heard;
+      };
+      // Loaded and started with the decoder held: it has not decoded the head.
+      lib::testing::holdDecoder(true);
+      const int h = lib::loadSound(path.c_str(), 3, -1);
+      ASSERT_TRUE(lib::testing::soundState(h).streamed);
+      lib::playSound(h, type, 1);
+      lib::testing::holdDecoder(false);
+      const auto without = rest(h, lib::testing::mixFrames(steps[0]));
+      // Started again from the head, decoded while the sound was at rest.
+      settleDecoder();
+      lib::testing::holdDecoder(true);
+      lib::playSound(h, type, 1);
+      Samples first = lib::testing::mixReadyFrames(steps[0]);
+      lib::testing::holdDecoder(false);
+      const auto fromHead = rest(h, std::move(first));
+      expectFrames(fromHead.first, without.first);
+      EXPECT_EQ(fromHead.second, without.second);
+    }
+  }
+}
+
 // A sound just under the limit is held in memory.
 TEST_F(SoundStream, ASoundOfUpToThreeMinutesIsHeld) {
   headless::ScratchDir dir;
@@ -671,6 +828,47 @@ TEST_F(SoundPlay, CallsWhileTheDeviceMixesTakeEffectAtOnce) {
     if (i % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   lib::stopSound(music);
+  lib::testing::mixFrames(0);
+}
+
+// The nice value of this process's thread named `name`, or 0 when none is.
+int niceOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (!std::getline(comm, line) || line != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // After the name in brackets: state, then fields 4 to 19, the nice value last.
+    std::istringstream fields(all.substr(all.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 19 && fields >> field; ++i) {
+    }
+    return std::stoi(field);
+  }
+  return 0;
+}
+
+// Where the system lets the process raise a thread's priority, the decoder of
+// streamed sounds runs above the game's own priority once the device plays,
+// so that a busy machine does not keep it from filling the rings in time.
+TEST_F(SoundStream, TheDecoderRunsAtARaisedPriorityOnceTheDevicePlays) {
+  bool allowed = false;
+  std::thread([&] { allowed = setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -1) == 0; }).join();
+  if (!allowed) GTEST_SKIP() << "this process may not raise a thread's priority";
+  lib::testing::useHeadless();
+  ASSERT_EQ(lib::init(), 0);
+  Music music;
+  lib::testing::mixOnDevice();
+  lib::playSound(music.handle, lib::kPlayLoop, 0);
+  const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+  int decoder = normal;
+  for (int i = 0; i < 500 && decoder >= normal; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    decoder = niceOfThread("bexo decoder");
+  }
+  EXPECT_LT(decoder, normal);
+  lib::stopSound(music.handle);
   lib::testing::mixFrames(0);
 }
 
