@@ -15,63 +15,19 @@
 # Everything it makes goes into a folder of its own beside the binary
 # (build/test/e2e/wayland.*): removed when every check passes, kept after a
 # failure with the logs of the game, weston and the X server, and pictures
-# (PPM) of the window at each failed check.
+# (PPM) of the window at each failed check (BEXO_E2E_SHOTS=DIR puts those
+# elsewhere).
 set -u
 bexo="$(realpath "$1")"
 src="$(realpath "$2")"
 tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
-for cmd in Xvfb weston xdotool; do
-  command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
-done
-
-mkdir -p "$(dirname "$bexo")/e2e"
-work="$(mktemp -d "$(dirname "$bexo")/e2e/wayland.XXXXXX")"
+. "$src/tests/scripts/e2e-env"
+e2e_start wayland Xvfb weston xdotool
 # The compositor's socket lives in its runtime folder, whose path must stay
 # short (a socket's path has room for about a hundred bytes); mktemp makes it
 # private, as Wayland wants.
 runtime="$(mktemp -d /tmp/bexo-wayland.XXXXXX)"
-xvfb_pid=""
-weston_pid=""
-game_pid=""
-window=""
-failures=0
-cleanup() {
-  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$runtime"
-  if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "logs and pictures kept in $work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-  [ -n "$window" ] && "$tools/window_pixels" "$window" save "$work/failure$failures.ppm" 2>/dev/null
-}
-
-# Polls a command (up to about a minute: the machine may be busy) until it
-# succeeds, or until the game started has ended. Usage: poll WHAT COMMAND...
-poll() {
-  local what="$1"
-  shift
-  for _ in $(seq 600); do
-    "$@" && return 0
-    if [ -n "$game_pid" ] && ! game_running; then
-      "$@" && return 0  # what the game's end brought about
-      break
-    fi
-    sleep 0.1
-  done
-  fail "$what"
-  return 1
-}
-
-. "$src/scripts/xvfb-env"
-start_xvfb "$work" -screen 0 1280x1024x24 -noreset || { failures=1; exit 1; }
-poll "Xvfb does not answer on $DISPLAY" xdotool getdisplaygeometry >/dev/null 2>&1 ||
-  { cat "$work/xvfb.log"; exit 1; }
+e2e_start_xvfb -screen 0 1280x1024x24 -noreset
 
 export XDG_RUNTIME_DIR="$runtime" SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION XCOMPOSEFILE
@@ -96,7 +52,6 @@ title_shown() {
   [ "${1:-}" = exit ] && { start="255 255 255"; exit="0 0 255"; }
   at_least 20 100 100 150 120 $start 40 && at_least 20 100 140 150 160 $exit 40 && game_running
 }
-game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
 # Waits up to a minute for the game to end and checks its exit status.
 expect_exit() {
@@ -111,14 +66,6 @@ expect_exit() {
   fi
   game_pid=""
   window=""
-}
-
-# Holds a key for a moment: a press and a release in the same millisecond can
-# fall between two frames of the game.
-hold() {
-  xdotool keydown "$1"
-  sleep 0.2
-  xdotool keyup "$1"
 }
 
 echo "== the title on X11 in software, the picture to compare with"
