@@ -176,7 +176,7 @@ grep -q -x -F "bexo: the game's pictures, sounds and stages were not found in $l
 echo "== under an input method that composes with the pad's letters (IBus, Anthy typing hiragana):"
 echo "   every pad key reaches the pad; Z starts play; Escape ends the game with 0"
 # (Last: the input method's settings go into this run's environment.)
-if start_input_method "$work/input-method"; then
+if start_input_method "$work/input-method" && input_method_composes; then
   "$tools/pad_queries" --input-method >"$work/pad_queries.log" 2>&1 ||
     { fail "under the input method, the pad's keys:"; cat "$work/pad_queries.log"; }
   if start_game "$game_folder" && title_start_selected; then
@@ -187,7 +187,7 @@ if start_input_method "$work/input-method"; then
   fi
   expect_exit "under the input method"
 else
-  fail "the input method did not start"
+  fail "the input method did not start, or does not compose"
 fi
 stop_input_method
 
