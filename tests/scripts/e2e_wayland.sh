@@ -22,7 +22,7 @@ bexo="$(realpath "$1")"
 src="$(realpath "$2")"
 tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
 . "$src/tests/scripts/e2e-env"
-e2e_start wayland Xvfb weston xdotool
+e2e_start wayland Xvfb weston xdotool dbus-daemon ibus-daemon ibus gsettings python3
 # The compositor's socket lives in its runtime folder, whose path must stay
 # short (a socket's path has room for about a hundred bytes); mktemp makes it
 # private, as Wayland wants.
@@ -88,11 +88,33 @@ start_weston() {
   weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --no-config --idle-time=0 \
     --socket="$1" --width="$2" --height="$3" >"$work/weston-$1.log" 2>&1 &
   weston_pid=$!
+  weston_socket="$1"
+  weston_size="$2 $3"
   find_weston_window() {
     [ -S "$runtime/$1" ] && window="$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1)" &&
       [ -n "$window" ]
   }
   poll "weston ($1) did not start" find_weston_window "$1" || { cat "$work/weston-$1.log"; return 1; }
+  weston_window="$window"
+}
+
+# Runs PROGRAM on SDL's Wayland driver in the weston started last, from the
+# game's folder, with the variables given, its output in $work/NAME.log, and
+# the keys typed from here going to it. Usage: run_on_weston NAME PROGRAM
+# [VARIABLE=VALUE ...]
+run_on_weston() {
+  local name="$1" program="$2" width height
+  shift 2
+  read -r width height <<<"$weston_size"
+  window="$weston_window"
+  # Weston draws the game's cursor where its pointer is: in the output's
+  # bottom right corner, it covers only a few pixels of the frame rate.
+  xdotool mousemove --window "$window" $((width - 1)) $((height - 1))
+  # The keys go to weston's window (the X11 game before took the focus with it).
+  xdotool windowfocus "$window"
+  (cd "$game_folder" && WAYLAND_DISPLAY="$weston_socket" SDL_VIDEODRIVER=wayland exec env "$@" "$program") \
+    >"$work/$name.log" 2>&1 &
+  game_pid=$!
 }
 
 stop_weston() {
@@ -111,14 +133,7 @@ wayland_case() {
   [ $# -gt 0 ] && setting="$*"
   echo "== Wayland, $setting, output of $width x $height"
   start_weston "$name" "$width" "$height" || return
-  # Weston draws the game's cursor where its pointer is: in the output's
-  # bottom right corner, it covers only a few pixels of the frame rate.
-  xdotool mousemove --window "$window" $((width - 1)) $((height - 1))
-  # The keys go to weston's window (the X11 game before took the focus with it).
-  xdotool windowfocus "$window"
-  (cd "$game_folder" && WAYLAND_DISPLAY="$name" SDL_VIDEODRIVER=wayland exec env "$@" "$bexo") \
-    >"$work/$name.log" 2>&1 &
-  game_pid=$!
+  run_on_weston "$name" "$bexo" "$@"
   if poll "$name: no title in weston's window" title_shown; then
     if [ "$width" -eq 640 ] && [ "$height" -eq 480 ]; then
       grep -q "^bexo: picture shown through a texture" "$work/$name.log" && same_as_x11 "$name"
@@ -163,6 +178,70 @@ wayland_case wayland-scaled 1024 600 "$texture"
 # draws through a renderer.
 wayland_case wayland-no-texture 640 480 "^bexo: software drawing cannot be shown \(the wayland driver has no window \
 framebuffer of its own, and SDL_FRAMEBUFFER_ACCELERATION=0\): drawing through a renderer instead$" SDL_FRAMEBUFFER_ACCELERATION=0
+
+# Play: the gauge's band across the bottom, the green health bar, and the
+# black yen counter at (320, 450) on the band.
+play_shown() {
+  at_least 1500 270 432 315 478 255 100 255 40 && at_least 1000 12 442 250 458 100 255 100 40 &&
+    at_least 10 320 450 420 472 0 0 0 40
+}
+
+# Ends the program started, which is not expected to end by itself any more.
+end_game() {
+  kill -9 "$game_pid" 2>/dev/null
+  wait "$game_pid" 2>/dev/null
+  game_pid=""
+  window=""
+}
+
+# The last state of the pad that pad_echo printed is "pad:" and NAMES.
+pad_echoes() { [ "$(grep '^pad:' "$work/pad-echo.log" | tail -n 1)" = "pad:${1:+ $1}" ]; }
+
+echo "== Wayland under an input method that composes with the pad's letters (IBus, Anthy typing"
+echo "   hiragana), which weston (no text input of its own) leaves SDL to reach over D-Bus:"
+echo "   Z starts play, Escape ends the game with 0; every pad key reaches the pad"
+# (Last: the input method's settings go into this run's environment.)
+if start_input_method "$work/input-method" && input_method_composes; then
+  if start_weston wayland-im 640 480; then
+    run_on_weston wayland-im "$bexo"
+    if poll "wayland-im: no title in weston's window" title_shown; then
+      hold z
+      if poll "wayland-im: Z did not start play" play_shown; then
+        hold Escape
+        expect_exit wayland-im
+      else
+        cat "$work/wayland-im.log"
+        end_game
+      fi
+    else
+      cat "$work/wayland-im.log"
+      end_game
+    fi
+
+    run_on_weston pad-echo "$tools/pad_echo"
+    pad_ok=no
+    if poll "pad_echo: no keyboard focus" grep -q -x focus "$work/pad-echo.log"; then
+      pad_ok=yes
+      for key in z:button1 x:button2 c:button3 a:button4 s:button5 Left:left Up:up; do
+        xdotool keydown "${key%:*}"
+        poll "${key%:*} pressed: the pad does not have it" pad_echoes "${key#*:}" || pad_ok=no
+        xdotool keyup "${key%:*}"
+        [ "$pad_ok" = yes ] && poll "${key%:*} released: the pad still has it" pad_echoes "" || { pad_ok=no; break; }
+      done
+    fi
+    if [ "$pad_ok" = yes ]; then
+      hold Escape
+      expect_exit pad-echo
+    else
+      cat "$work/pad-echo.log"
+      end_game
+    fi
+    stop_weston
+  fi
+else
+  fail "the input method did not start, or does not compose"
+fi
+stop_input_method
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
