@@ -9,9 +9,12 @@
 # the keyboard library, and end with exit status 0 when the player chooses
 # "exit" (Down, then Z, typed into weston's window). Where SDL may not show
 # the picture through a texture, the game starts all the same, drawing
-# through a renderer.
+# through a renderer. Under an input method that composes with the pad's
+# letters (IBus, then Fcitx, with Anthy typing hiragana), which SDL would
+# reach over D-Bus (weston has no text input of its own), Z starts play and
+# every pad key reaches the pad (read with pad_echo).
 # Usage (ctest passes both): e2e_wayland.sh BEXO_BINARY SOURCE_DIR
-# BEXO_X11_TOOLS names the folder of close_window and window_pixels.
+# BEXO_X11_TOOLS names the folder of close_window, window_pixels and pad_echo.
 # Everything it makes goes into a folder of its own beside the binary
 # (build/test/e2e/wayland.*): removed when every check passes, kept after a
 # failure with the logs of the game, weston and the X server, and pictures
@@ -20,9 +23,9 @@
 set -u
 bexo="$(realpath "$1")"
 src="$(realpath "$2")"
-tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
+tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window, window_pixels and pad_echo}"
 . "$src/tests/scripts/e2e-env"
-e2e_start wayland Xvfb weston xdotool dbus-daemon ibus-daemon ibus gsettings python3
+e2e_start wayland Xvfb weston xdotool dbus-daemon ibus-daemon ibus gsettings python3 fcitx5 gdbus
 # The compositor's socket lives in its runtime folder, whose path must stay
 # short (a socket's path has room for about a hundred bytes); mktemp makes it
 # private, as Wayland wants.
@@ -194,54 +197,66 @@ end_game() {
   window=""
 }
 
-# The last state of the pad that pad_echo printed is "pad:" and NAMES.
-pad_echoes() { [ "$(grep '^pad:' "$work/pad-echo.log" | tail -n 1)" = "pad:${1:+ $1}" ]; }
+# The last state of the pad that pad_echo printed (into $echo_log) is "pad:"
+# and NAMES. Usage: pad_echoes [NAMES]
+pad_echoes() { [ "$(grep '^pad:' "$echo_log" | tail -n 1)" = "pad:${1:+ $1}" ]; }
 
-echo "== Wayland under an input method that composes with the pad's letters (IBus, Anthy typing"
-echo "   hiragana), which weston (no text input of its own) leaves SDL to reach over D-Bus:"
-echo "   Z starts play, Escape ends the game with 0; every pad key reaches the pad"
-# (Last: the input method's settings go into this run's environment.)
-if start_input_method "$work/input-method" && input_method_composes; then
-  if start_weston wayland-im 640 480; then
-    run_on_weston wayland-im "$bexo"
-    if poll "wayland-im: no title in weston's window" title_shown; then
-      hold z
-      if poll "wayland-im: Z did not start play" play_shown; then
-        hold Escape
-        expect_exit wayland-im
-      else
-        cat "$work/wayland-im.log"
-        end_game
-      fi
-    else
-      cat "$work/wayland-im.log"
-      end_game
-    fi
-
-    run_on_weston pad-echo "$tools/pad_echo"
-    pad_ok=no
-    if poll "pad_echo: no keyboard focus" grep -q -x focus "$work/pad-echo.log"; then
-      pad_ok=yes
-      for key in z:button1 x:button2 c:button3 a:button4 s:button5 Left:left Up:up; do
-        xdotool keydown "${key%:*}"
-        poll "${key%:*} pressed: the pad does not have it" pad_echoes "${key#*:}" || pad_ok=no
-        xdotool keyup "${key%:*}"
-        [ "$pad_ok" = yes ] && poll "${key%:*} released: the pad still has it" pad_echoes "" || { pad_ok=no; break; }
-      done
-    fi
-    if [ "$pad_ok" = yes ]; then
-      hold Escape
-      expect_exit pad-echo
-    else
-      cat "$work/pad-echo.log"
-      end_game
-    fi
-    stop_weston
+# The game, then pad_echo, on Wayland under an input method that composes
+# with the pad's letters, typing hiragana. Weston has no text input of its
+# own: SDL would reach the input method over D-Bus itself. Usage:
+# under_input_method ibus|fcitx
+under_input_method() {
+  local name="wayland-$1" key played=no pad_ok=no
+  echo "== Wayland under $1 (Anthy typing hiragana): the input method composes; Z starts play, Escape"
+  echo "   ends the game with 0; every pad key reaches the pad"
+  if ! start_input_method "$work/$1" "$1" || ! input_method_composes; then
+    fail "$1 did not start, or does not compose"
+    stop_input_method
+    return
   fi
-else
-  fail "the input method did not start, or does not compose"
-fi
-stop_input_method
+  start_weston "$name" 640 480 || { stop_input_method; return; }
+  run_on_weston "$name" "$bexo"
+  if poll "$name: no title in weston's window" title_shown; then
+    hold z
+    if poll "$name: Z did not start play" play_shown; then
+      played=yes
+      hold Escape
+      expect_exit "$name"
+    fi
+  fi
+  if [ -n "$game_pid" ]; then
+    cat "$work/$name.log"
+    end_game
+  fi
+
+  # (Where Z did not reach the game, the other keys are not tried: each would
+  # wait its minute.)
+  echo_log="$work/$1-pad-echo.log"
+  [ "$played" = yes ] && run_on_weston "$1-pad-echo" "$tools/pad_echo"
+  if [ "$played" = yes ] && poll "$1, pad_echo: no keyboard focus" grep -q -x focus "$echo_log"; then
+    pad_ok=yes
+    for key in z:button1 x:button2 c:button3 a:button4 s:button5 Left:left Up:up; do
+      xdotool keydown "${key%:*}"
+      poll "$1, ${key%:*} pressed: the pad does not have it" pad_echoes "${key#*:}" || pad_ok=no
+      xdotool keyup "${key%:*}"
+      [ "$pad_ok" = yes ] && poll "$1, ${key%:*} released: the pad still has it" pad_echoes "" ||
+        { pad_ok=no; break; }
+    done
+  fi
+  if [ "$pad_ok" = yes ]; then
+    hold Escape
+    expect_exit "$1-pad-echo"
+  elif [ -n "$game_pid" ]; then
+    cat "$echo_log"
+    end_game
+  fi
+  stop_weston
+  stop_input_method
+}
+
+# (Last: the input methods' settings go into this run's environment.)
+under_input_method ibus
+under_input_method fcitx
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
