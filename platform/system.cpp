@@ -281,6 +281,18 @@ int init() {
   // unless the player names one. Only for X11: Wayland's keyboard library
   // reads the same variable and complains of an empty file.
   if (detail::x11Ahead(getenv("SDL_VIDEODRIVER"), getenv("DISPLAY"))) setenv("XCOMPOSEFILE", "/dev/null", 0);
+  // The game takes keys, never text, and an input method that composes
+  // (typing kana, it keeps z, x, c, a and s for the word it builds) must not
+  // take them from the game. Where the Wayland compositor has no text input
+  // of its own (weston), SDL hands every key over D-Bus to IBus or Fcitx
+  // itself, with its text input on or off, and a key the input method keeps
+  // never reaches the keyboard state. So SDL is kept from finding either: any
+  // module but Fcitx's sends it to IBus (and not to Fcitx, which XMODIFIERS
+  // may name), and IBUS_ADDRESS, which SDL takes for the name of the file that
+  // holds IBus's address, names a file that holds none. Whatever the player
+  // set: an input method has nothing to give the game.
+  setenv("SDL_IM_MODULE", "ibus", 1);
+  setenv("IBUS_ADDRESS", "/dev/null", 1);
   // SDL asks D-Bus for the session bus (for the screen saver and input
   // methods). Where there is none to find, D-Bus forks to run dbus-launch
   // (from its own folder, then the PATH), which is not there either; an
@@ -290,11 +302,10 @@ int init() {
                                 std::string("/usr/bin:") + (path ? path : "")))
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return failInit("cannot start the video system");
-  // The game takes keys, never text. SDL starts its text input with the video,
-  // and while it is on, every key goes first to the input method (IBus finds
-  // its daemon by itself), which keeps those it composes with (kana typing
-  // keeps z, x, c, s) from the keyboard state. Off, it stays off: SDL turns it
-  // back on at a change of focus only while it is on.
+  // SDL starts its text input with the video; while it is on, a compositor's
+  // own text input (GNOME's, KDE's, sway's) takes the keys for the input
+  // method behind it, and X's keys also yield text. Off, it stays off: SDL
+  // turns it back on at a change of focus only while it is on.
   SDL_StopTextInput();
   if (!displayChosen()) {
     SDL_SetError("start BEXO from a desktop session (%s); SDL fell back to its '%s' driver",

@@ -9,69 +9,28 @@
 # the keyboard library, and end with exit status 0 when the player chooses
 # "exit" (Down, then Z, typed into weston's window). Where SDL may not show
 # the picture through a texture, the game starts all the same, drawing
-# through a renderer.
+# through a renderer. Under an input method that composes with the pad's
+# letters (IBus, then Fcitx, with Anthy typing hiragana), which SDL would
+# reach over D-Bus (weston has no text input of its own), Z starts play and
+# every pad key reaches the pad (read with pad_echo).
 # Usage (ctest passes both): e2e_wayland.sh BEXO_BINARY SOURCE_DIR
-# BEXO_X11_TOOLS names the folder of close_window and window_pixels.
+# BEXO_X11_TOOLS names the folder of close_window, window_pixels and pad_echo.
 # Everything it makes goes into a folder of its own beside the binary
 # (build/test/e2e/wayland.*): removed when every check passes, kept after a
 # failure with the logs of the game, weston and the X server, and pictures
-# (PPM) of the window at each failed check.
+# (PPM) of the window at each failed check (BEXO_E2E_SHOTS=DIR puts those
+# elsewhere).
 set -u
 bexo="$(realpath "$1")"
 src="$(realpath "$2")"
-tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window and window_pixels}"
-for cmd in Xvfb weston xdotool; do
-  command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
-done
-
-mkdir -p "$(dirname "$bexo")/e2e"
-work="$(mktemp -d "$(dirname "$bexo")/e2e/wayland.XXXXXX")"
+tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window, window_pixels and pad_echo}"
+. "$src/tests/scripts/e2e-env"
+e2e_start wayland Xvfb weston xdotool dbus-daemon ibus-daemon ibus gsettings python3 fcitx5 gdbus
 # The compositor's socket lives in its runtime folder, whose path must stay
 # short (a socket's path has room for about a hundred bytes); mktemp makes it
 # private, as Wayland wants.
 runtime="$(mktemp -d /tmp/bexo-wayland.XXXXXX)"
-xvfb_pid=""
-weston_pid=""
-game_pid=""
-window=""
-failures=0
-cleanup() {
-  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
-  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$runtime"
-  if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "logs and pictures kept in $work"; fi
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-  [ -n "$window" ] && "$tools/window_pixels" "$window" save "$work/failure$failures.ppm" 2>/dev/null
-}
-
-# Polls a command (up to about a minute: the machine may be busy) until it
-# succeeds, or until the game started has ended. Usage: poll WHAT COMMAND...
-poll() {
-  local what="$1"
-  shift
-  for _ in $(seq 600); do
-    "$@" && return 0
-    if [ -n "$game_pid" ] && ! game_running; then
-      "$@" && return 0  # what the game's end brought about
-      break
-    fi
-    sleep 0.1
-  done
-  fail "$what"
-  return 1
-}
-
-. "$src/scripts/xvfb-env"
-start_xvfb "$work" -screen 0 1280x1024x24 -noreset || { failures=1; exit 1; }
-poll "Xvfb does not answer on $DISPLAY" xdotool getdisplaygeometry >/dev/null 2>&1 ||
-  { cat "$work/xvfb.log"; exit 1; }
+e2e_start_xvfb -screen 0 1280x1024x24 -noreset
 
 export XDG_RUNTIME_DIR="$runtime" SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER SDL_RENDER_DRIVER SDL_FRAMEBUFFER_ACCELERATION XCOMPOSEFILE
@@ -96,7 +55,6 @@ title_shown() {
   [ "${1:-}" = exit ] && { start="255 255 255"; exit="0 0 255"; }
   at_least 20 100 100 150 120 $start 40 && at_least 20 100 140 150 160 $exit 40 && game_running
 }
-game_running() { kill -0 "$game_pid" 2>/dev/null; }
 
 # Waits up to a minute for the game to end and checks its exit status.
 expect_exit() {
@@ -111,14 +69,6 @@ expect_exit() {
   fi
   game_pid=""
   window=""
-}
-
-# Holds a key for a moment: a press and a release in the same millisecond can
-# fall between two frames of the game.
-hold() {
-  xdotool keydown "$1"
-  sleep 0.2
-  xdotool keyup "$1"
 }
 
 echo "== the title on X11 in software, the picture to compare with"
@@ -141,11 +91,33 @@ start_weston() {
   weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --no-config --idle-time=0 \
     --socket="$1" --width="$2" --height="$3" >"$work/weston-$1.log" 2>&1 &
   weston_pid=$!
+  weston_socket="$1"
+  weston_size="$2 $3"
   find_weston_window() {
     [ -S "$runtime/$1" ] && window="$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1)" &&
       [ -n "$window" ]
   }
   poll "weston ($1) did not start" find_weston_window "$1" || { cat "$work/weston-$1.log"; return 1; }
+  weston_window="$window"
+}
+
+# Runs PROGRAM on SDL's Wayland driver in the weston started last, from the
+# game's folder, with the variables given, its output in $work/NAME.log, and
+# the keys typed from here going to it. Usage: run_on_weston NAME PROGRAM
+# [VARIABLE=VALUE ...]
+run_on_weston() {
+  local name="$1" program="$2" width height
+  shift 2
+  read -r width height <<<"$weston_size"
+  window="$weston_window"
+  # Weston draws the game's cursor where its pointer is: in the output's
+  # bottom right corner, it covers only a few pixels of the frame rate.
+  xdotool mousemove --window "$window" $((width - 1)) $((height - 1))
+  # The keys go to weston's window (the X11 game before took the focus with it).
+  xdotool windowfocus "$window"
+  (cd "$game_folder" && WAYLAND_DISPLAY="$weston_socket" SDL_VIDEODRIVER=wayland exec env "$@" "$program") \
+    >"$work/$name.log" 2>&1 &
+  game_pid=$!
 }
 
 stop_weston() {
@@ -164,14 +136,7 @@ wayland_case() {
   [ $# -gt 0 ] && setting="$*"
   echo "== Wayland, $setting, output of $width x $height"
   start_weston "$name" "$width" "$height" || return
-  # Weston draws the game's cursor where its pointer is: in the output's
-  # bottom right corner, it covers only a few pixels of the frame rate.
-  xdotool mousemove --window "$window" $((width - 1)) $((height - 1))
-  # The keys go to weston's window (the X11 game before took the focus with it).
-  xdotool windowfocus "$window"
-  (cd "$game_folder" && WAYLAND_DISPLAY="$name" SDL_VIDEODRIVER=wayland exec env "$@" "$bexo") \
-    >"$work/$name.log" 2>&1 &
-  game_pid=$!
+  run_on_weston "$name" "$bexo" "$@"
   if poll "$name: no title in weston's window" title_shown; then
     if [ "$width" -eq 640 ] && [ "$height" -eq 480 ]; then
       grep -q "^bexo: picture shown through a texture" "$work/$name.log" && same_as_x11 "$name"
@@ -216,6 +181,82 @@ wayland_case wayland-scaled 1024 600 "$texture"
 # draws through a renderer.
 wayland_case wayland-no-texture 640 480 "^bexo: software drawing cannot be shown \(the wayland driver has no window \
 framebuffer of its own, and SDL_FRAMEBUFFER_ACCELERATION=0\): drawing through a renderer instead$" SDL_FRAMEBUFFER_ACCELERATION=0
+
+# Play: the gauge's band across the bottom, the green health bar, and the
+# black yen counter at (320, 450) on the band.
+play_shown() {
+  at_least 1500 270 432 315 478 255 100 255 40 && at_least 1000 12 442 250 458 100 255 100 40 &&
+    at_least 10 320 450 420 472 0 0 0 40
+}
+
+# Ends the program started, which is not expected to end by itself any more.
+end_game() {
+  kill -9 "$game_pid" 2>/dev/null
+  wait "$game_pid" 2>/dev/null
+  game_pid=""
+  window=""
+}
+
+# The last state of the pad that pad_echo printed (into $echo_log) is "pad:"
+# and NAMES. Usage: pad_echoes [NAMES]
+pad_echoes() { [ "$(grep '^pad:' "$echo_log" | tail -n 1)" = "pad:${1:+ $1}" ]; }
+
+# The game, then pad_echo, on Wayland under an input method that composes
+# with the pad's letters, typing hiragana. Weston has no text input of its
+# own: SDL would reach the input method over D-Bus itself. Usage:
+# under_input_method ibus|fcitx
+under_input_method() {
+  local name="wayland-$1" key played=no pad_ok=no
+  echo "== Wayland under $1 (Anthy typing hiragana): the input method composes; Z starts play, Escape"
+  echo "   ends the game with 0; every pad key reaches the pad"
+  if ! start_input_method "$work/$1" "$1" || ! input_method_composes; then
+    fail "$1 did not start, or does not compose"
+    stop_input_method
+    return
+  fi
+  start_weston "$name" 640 480 || { stop_input_method; return; }
+  run_on_weston "$name" "$bexo"
+  if poll "$name: no title in weston's window" title_shown; then
+    hold z
+    if poll "$name: Z did not start play" play_shown; then
+      played=yes
+      hold Escape
+      expect_exit "$name"
+    fi
+  fi
+  if [ -n "$game_pid" ]; then
+    cat "$work/$name.log"
+    end_game
+  fi
+
+  # (Where Z did not reach the game, the other keys are not tried: each would
+  # wait its minute.)
+  echo_log="$work/$1-pad-echo.log"
+  [ "$played" = yes ] && run_on_weston "$1-pad-echo" "$tools/pad_echo"
+  if [ "$played" = yes ] && poll "$1, pad_echo: no keyboard focus" grep -q -x focus "$echo_log"; then
+    pad_ok=yes
+    for key in z:button1 x:button2 c:button3 a:button4 s:button5 Left:left Up:up; do
+      xdotool keydown "${key%:*}"
+      poll "$1, ${key%:*} pressed: the pad does not have it" pad_echoes "${key#*:}" || pad_ok=no
+      xdotool keyup "${key%:*}"
+      [ "$pad_ok" = yes ] && poll "$1, ${key%:*} released: the pad still has it" pad_echoes "" ||
+        { pad_ok=no; break; }
+    done
+  fi
+  if [ "$pad_ok" = yes ]; then
+    hold Escape
+    expect_exit "$1-pad-echo"
+  elif [ -n "$game_pid" ]; then
+    cat "$echo_log"
+    end_game
+  fi
+  stop_weston
+  stop_input_method
+}
+
+# (Last: the input methods' settings go into this run's environment.)
+under_input_method ibus
+under_input_method fcitx
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -12,54 +12,16 @@ set -u
 bexo="$(realpath "$1")"
 src="$(realpath "$2")"
 tools="${BEXO_X11_TOOLS:?set BEXO_X11_TOOLS to the folder of close_window, window_pixels and pad_queries}"
-for cmd in Xvfb xdotool dbus-daemon ibus-daemon ibus gsettings; do
-  command -v "$cmd" >/dev/null || { echo "$cmd is missing: sh scripts/install-deps test"; exit 1; }
-done
-
-mkdir -p "$(dirname "$bexo")/e2e"
-work="$(mktemp -d "$(dirname "$bexo")/e2e/run.XXXXXX")"
-shots="${BEXO_E2E_SHOTS:-$work/shots}"
-xvfb_pid=""
-game_pid=""
-window=""
-failures=0
-cleanup() {
-  [ -n "$game_pid" ] && kill -9 "$game_pid" 2>/dev/null
-  stop_input_method
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "logs and pictures kept in $work"; fi
-}
-trap cleanup EXIT
-
-# An X server on a display that is free. By default an X server resets itself
-# whenever its last client leaves (each xdotool call, each game that ends) and
-# drops the connections that arrive while it does: a game started at that
-# moment failed in XOpenDisplay ("x11 not available"). -noreset keeps it as it
-# is for the whole run. X's autorepeat waits a minute (see the Z held case).
-. "$src/scripts/xvfb-env"
-. "$src/tests/scripts/input-method-env"
-start_xvfb "$work" -screen 0 800x600x24 -noreset -ardelay 60000 || { failures=1; exit 1; }
-# Ready when a client gets through.
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  failures=1; echo "Xvfb does not answer on $DISPLAY:"; cat "$work/xvfb.log"; exit 1
-fi
+. "$src/tests/scripts/e2e-env"
+e2e_start run Xvfb xdotool dbus-daemon ibus-daemon ibus gsettings
+# X's autorepeat waits a minute (see the Z held case).
+e2e_start_xvfb -screen 0 800x600x24 -noreset -ardelay 60000
 # The real window and renderer; no sound card is needed. Naming the X11 driver
 # keeps SDL from falling back to a driver without a window, and makes it say
 # why when X cannot be reached.
 unset SDL_RENDER_DRIVER
 export SDL_VIDEODRIVER=x11
 export SDL_AUDIODRIVER=dummy
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-  if [ -n "$window" ]; then
-    mkdir -p "$shots"
-    "$tools/window_pixels" "$window" save "$shots/failure$failures.ppm" 2>/dev/null
-  fi
-}
 
 # Starts the game in folder $1 and waits for its window. A game that ends at
 # once because it could not reach the X server is started once more, after
@@ -121,14 +83,6 @@ expect_at_most() {
   shift 2
   n="$(count "$@")"
   [ "$n" -le "$max" ] || fail "$what: $n pixels of ($5, $6, $7) in ($1, $2)-($3, $4), wanted $max or fewer"
-}
-
-# Holds a key for a moment: a press and a release in the same millisecond can
-# fall between two frames of the game.
-hold() {
-  xdotool keydown "$1"
-  sleep 0.2
-  xdotool keyup "$1"
 }
 
 # Waits up to 10 s for the game to end and checks its exit status.
@@ -222,7 +176,7 @@ grep -q -x -F "bexo: the game's pictures, sounds and stages were not found in $l
 echo "== under an input method that composes with the pad's letters (IBus, Anthy typing hiragana):"
 echo "   every pad key reaches the pad; Z starts play; Escape ends the game with 0"
 # (Last: the input method's settings go into this run's environment.)
-if start_input_method "$work/input-method"; then
+if start_input_method "$work/input-method" && input_method_composes; then
   "$tools/pad_queries" --input-method >"$work/pad_queries.log" 2>&1 ||
     { fail "under the input method, the pad's keys:"; cat "$work/pad_queries.log"; }
   if start_game "$game_folder" && title_start_selected; then
@@ -233,7 +187,7 @@ if start_input_method "$work/input-method"; then
   fi
   expect_exit "under the input method"
 else
-  fail "the input method did not start"
+  fail "the input method did not start, or does not compose"
 fi
 stop_input_method
 

@@ -7,9 +7,9 @@
 // when every check passes.
 //
 // With --input-method, under an input method that composes with the pad's
-// letter keys (tests/scripts/e2e_x11.sh starts IBus typing hiragana): every
-// pad key reaches the pad, and the input method is shown to compose (with
-// SDL's text input turned on for a moment, Z goes into its pre-edit text).
+// letter keys (tests/scripts/e2e_x11.sh starts IBus typing hiragana, and
+// checks that it composes): every pad key reaches the pad, also while SDL's
+// text input is turned on.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include "platform/library.h"
@@ -118,19 +119,6 @@ const PadKey kPadKeys[] = {
     {XK_s, lib::kPadButton5}, {XK_Left, lib::kPadLeft}, {XK_Up, lib::kPadUp},
 };
 
-// True once SDL reports pre-edit text (at most 20 s: the input method's
-// engine may still be starting on a loaded machine).
-bool preeditShows() {
-  for (int i = 0; i < 2000; ++i) {
-    SDL_PumpEvents();
-    SDL_Event e;
-    while (SDL_PollEvent(&e))
-      if (e.type == SDL_TEXTEDITING && e.edit.text[0] != '\0') return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
 // The queries of one frame, and the focus going and coming back.
 void queriesOfAFrame(Display* keyboard, Window window, Display* own) {
   const int z = lib::kPadButton1;
@@ -201,25 +189,25 @@ void queriesOfAFrame(Display* keyboard, Window window, Display* own) {
 }
 
 // Under an input method that composes with the pad's letters: every pad key
-// reaches the pad, and the input method is seen to compose.
+// reaches the pad, with SDL's text input off (as the library leaves it), and
+// on (as a change of focus could turn it on again): the input method never
+// sees the keys.
 void underInputMethod(Display* keyboard, Window window) {
   check(!SDL_IsTextInputActive(), "text input off after start-up");
   check(focusMoves(keyboard, window, true), "the window takes the focus");
-  for (const PadKey& k : kPadKeys) {
-    char what[120];
-    sendKey(keyboard, window, k.key, true);
-    std::snprintf(what, sizeof what, "%s pressed: the pad has it", XKeysymToString(k.key));
-    check(padShows(k.bit, k.bit), what);
-    sendKey(keyboard, window, k.key, false);
-    std::snprintf(what, sizeof what, "%s released: the pad has it up", XKeysymToString(k.key));
-    check(padShows(k.bit, 0), what);
+  for (const bool textInput : {false, true}) {
+    if (textInput) SDL_StartTextInput();
+    const char* during = textInput ? " (text input on)" : "";
+    for (const PadKey& k : kPadKeys) {
+      char what[120];
+      sendKey(keyboard, window, k.key, true);
+      std::snprintf(what, sizeof what, "%s pressed%s: the pad has it", XKeysymToString(k.key), during);
+      check(padShows(k.bit, k.bit), what);
+      sendKey(keyboard, window, k.key, false);
+      std::snprintf(what, sizeof what, "%s released%s: the pad has it up", XKeysymToString(k.key), during);
+      check(padShows(k.bit, 0), what);
+    }
   }
-  // The checks above prove something only if the input method would have
-  // taken those keys.
-  SDL_StartTextInput();
-  sendKey(keyboard, window, XK_z, true);
-  sendKey(keyboard, window, XK_z, false);
-  check(preeditShows(), "the input method composes: with text input on, Z goes into its pre-edit text");
   SDL_StopTextInput();
 }
 
